@@ -1,0 +1,21 @@
+// The log: where failures go that the installer otherwise passes over silently.
+//
+// By default lines go to stderr, prefixed with the program's name; AQX_LOG names a file to
+// append them to instead. Tests may install a sink of their own.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace aqx {
+
+enum class LogLevel { info, warning, error };
+
+using LogSink = std::function<void(LogLevel, const std::string&)>;
+
+// Replaces the sink; an empty sink restores the default. Returns the previous sink.
+LogSink SetLogSink(LogSink sink);
+
+void Log(LogLevel level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+}  // namespace aqx

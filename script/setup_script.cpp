@@ -1,0 +1,101 @@
+#include "script/setup_script.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/file.h"
+#include "platform/log.h"
+#include "script/script_line.h"
+
+BOOL CSetupScript::Load(LPCSTR path, BOOL compressed) {
+    m_strPath = path ? path : "";
+    m_bCompressed = compressed;
+    if (compressed) {
+        aqx::Log(aqx::LogLevel::error, "compressed scripts cannot be read yet: %s", m_strPath.GetString());
+        return FALSE;
+    }
+    CStdioFile file;
+    if (!file.Open(m_strPath, CFile::modeRead | CFile::typeText)) return FALSE;
+    try {
+        Parse(file);
+    } catch (const CFileException& error) {
+        // What was read before the failure stays; the installer goes on as with a short file.
+        aqx::Log(aqx::LogLevel::error, "reading the setup script: %s", error.what());
+    }
+    file.Abort();
+    return TRUE;
+}
+
+void CSetupScript::Parse(CStdioFile& file) {
+    CString section;
+    CString line;
+    while (file.ReadString(line)) {
+        ScriptLine parsed = ParseScriptLine(line.str(), !section.IsEmpty());
+        if (parsed.kind == ScriptLine::section) {
+            section = parsed.name;
+        } else if (parsed.kind == ScriptLine::assignment) {
+            SetValue(section, parsed.name.c_str(), parsed.value.c_str());
+        }
+    }
+}
+
+BOOL CSetupScript::GetValue(LPCSTR section, LPCSTR key, CString& value, BOOL unescape) const {
+    value.Empty();
+    auto found = m_sections.find(CString(section));
+    if (found == m_sections.end() || !found->second.Lookup(key, value)) return FALSE;
+    if (unescape) std::replace(value.str().begin(), value.str().end(), '`', '\n');
+    return TRUE;
+}
+
+BOOL CSetupScript::SetValue(LPCSTR section, LPCSTR key, LPCSTR value, BOOL escape) {
+    CMapStringToString& keys = m_sections[CString(section)];
+    CString stored(value);
+    if (stored.IsEmpty()) {
+        keys.RemoveKey(key);
+        return TRUE;
+    }
+    if (escape) std::replace(stored.str().begin(), stored.str().end(), '\n', '`');
+    keys.SetAt(key, stored);
+    return TRUE;
+}
+
+BOOL CSetupScript::GetNumberedValue(LPCSTR section, short number, CString& value) const {
+    CString key;
+    key.Format("%d", number);
+    return GetValue(section, key, value);
+}
+
+BOOL CSetupScript::GetShort(LPCSTR section, LPCSTR key, short& result) const {
+    CString value;
+    if (!GetValue(section, key, value)) return FALSE;
+    // atoi's value, kept to its low 16 bits; atoi itself is undefined beyond int, so the
+    // digits are read here with the same rules and wrap as a 16-bit store would.
+    const char* text = value.GetString();
+    while (*text == ' ' || (*text >= '\t' && *text <= '\r')) ++text;
+    bool negative = *text == '-';
+    if (*text == '-' || *text == '+') ++text;
+    unsigned number = 0;
+    for (; *text >= '0' && *text <= '9'; ++text) number = number * 10 + static_cast<unsigned>(*text - '0');
+    if (negative) number = 0u - number;
+    result = static_cast<short>(static_cast<unsigned short>(number & 0xFFFF));
+    return TRUE;
+}
+
+std::vector<CString> CSetupScript::GetSectionNames() const {
+    std::vector<CString> names;
+    for (const auto& [name, keys] : m_sections) names.push_back(name);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+const CMapStringToString* CSetupScript::GetSection(LPCSTR section) const {
+    auto found = m_sections.find(CString(section));
+    return found == m_sections.end() ? nullptr : &found->second;
+}
+
+void CSetupScript::RemoveAll() { m_sections.clear(); }
+
+CSetupScript& GetSetupScript() {
+    static CSetupScript script;
+    return script;
+}

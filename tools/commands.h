@@ -1,0 +1,9 @@
+// The aqx commands. Each takes the arguments after its own name and returns the exit status.
+#pragma once
+
+#include <string>
+#include <vector>
+
+using Arguments = std::vector<std::string>;
+
+int RunScriptCommand(const Arguments& args);

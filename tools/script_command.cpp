@@ -1,0 +1,111 @@
+// aqx script check [--dump] PATH
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/file.h"
+#include "platform/path.h"
+#include "script/script_check.h"
+#include "script/setup_script.h"
+#include "tools/commands.h"
+
+namespace {
+
+constexpr int kExitClean = 0;
+constexpr int kExitWarnings = 1;
+constexpr int kExitUnreadable = 2;
+
+int Usage() {
+    std::fprintf(stderr, "usage: aqx script check [--dump] PATH\n"
+                         "  PATH is a Setup.ini or a distribution folder that holds one\n");
+    return kExitUnreadable;
+}
+
+// The script's Windows path and its folder (with a trailing backslash), or an error.
+bool LocateScript(const std::string& path, std::string& script, std::string& folder, std::string& error) {
+    auto full = aqx::FullWindowsPath(path);
+    if (!full) {
+        error = "cannot read '" + path + "': the path cannot be mapped to this machine";
+        return false;
+    }
+    script = *full;
+    DWORD attributes = GetFileAttributesA(script.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        if (script.back() != '\\') script += '\\';
+        script += "Setup.ini";
+    }
+    folder = script.substr(0, script.rfind('\\') + 1);
+    CFile probe;
+    CFileException failure;
+    if (!probe.Open(script.c_str(), CFile::modeRead, &failure)) {
+        error = "cannot read '" + path + "': " +
+                (failure.m_lOsError ? std::strerror(failure.m_lOsError) : "the file cannot be opened");
+        return false;
+    }
+    return true;
+}
+
+void Dump(const CSetupScript& store) {
+    for (const CString& section : store.GetSectionNames()) {
+        std::printf("[%s]\n", section.GetString());
+        std::vector<std::pair<CString, CString>> keys(store.GetSection(section)->begin(),
+                                                      store.GetSection(section)->end());
+        std::sort(keys.begin(), keys.end());
+        for (const auto& [key, value] : keys) std::printf("%s=%s\n", key.GetString(), value.GetString());
+    }
+}
+
+int Check(const Arguments& args) {
+    bool dump = false;
+    std::string path;
+    for (const auto& arg : args) {
+        if (arg == "--dump") {
+            dump = true;
+        } else if (arg.starts_with("-") && arg.size() > 1) {
+            std::fprintf(stderr, "aqx script check: unknown option '%s'\n", arg.c_str());
+            return Usage();
+        } else if (path.empty()) {
+            path = arg;
+        } else {
+            return Usage();
+        }
+    }
+    if (path.empty()) return Usage();
+
+    std::string script, folder, error;
+    if (!LocateScript(path, script, folder, error)) {
+        std::fprintf(stderr, "aqx script check: %s\n", error.c_str());
+        return kExitUnreadable;
+    }
+    if (dump) {
+        CSetupScript store;
+        if (!store.Load(script.c_str(), FALSE)) {
+            std::fprintf(stderr, "aqx script check: cannot read '%s'\n", path.c_str());
+            return kExitUnreadable;
+        }
+        Dump(store);
+        return kExitClean;
+    }
+    ScriptCheckResult result = CheckSetupScript(script.c_str(), folder.c_str());
+    if (!result.readable) {
+        std::fprintf(stderr, "aqx script check: cannot read '%s'\n", path.c_str());
+        return kExitUnreadable;
+    }
+    for (const auto& warning : result.warnings) {
+        if (warning.line > 0) {
+            std::printf("%s:%d: %s\n", path.c_str(), warning.line, warning.message.c_str());
+        } else {
+            std::printf("%s: %s\n", path.c_str(), warning.message.c_str());
+        }
+    }
+    return result.warnings.empty() ? kExitClean : kExitWarnings;
+}
+
+}  // namespace
+
+int RunScriptCommand(const Arguments& args) {
+    if (args.empty() || args[0] != "check") return Usage();
+    return Check(Arguments(args.begin() + 1, args.end()));
+}
