@@ -30,16 +30,26 @@ void LoadFile(benchmark::State& state, const std::string& path, std::size_t byte
 // Many short assignments spread over numbered keys, as long lists are written.
 void BM_LoadManyLines(benchmark::State& state) {
     std::string text = "[Del]\n";
-    for (std::int64_t i = 0; i < state.range(0); ++i) text += std::to_string(i) + "=C:\\Some\\File.txt\n";
+    for (std::int64_t i = 0; i < state.range(0); ++i)
+        text += std::to_string(i) + "=C:\\Some\\File.txt\n";
     LoadFile(state, WriteScript("aqx-bench-lines.ini", text), text.size());
 }
-BENCHMARK(BM_LoadManyLines)->RangeMultiplier(10)->Range(1000, 1000000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadManyLines)
+    ->RangeMultiplier(10)
+    ->Range(1000, 1000000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
 
 // One value of the given length.
 void BM_LoadLongLine(benchmark::State& state) {
-    std::string text = "[General]\nRun=" + std::string(static_cast<std::size_t>(state.range(0)), 'x') + "\n";
+    std::string text =
+        "[General]\nRun=" + std::string(static_cast<std::size_t>(state.range(0)), 'x') + "\n";
     LoadFile(state, WriteScript("aqx-bench-long.ini", text), text.size());
 }
-BENCHMARK(BM_LoadLongLine)->RangeMultiplier(10)->Range(10000, 10000000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadLongLine)
+    ->RangeMultiplier(10)
+    ->Range(10000, 10000000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

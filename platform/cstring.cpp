@@ -6,9 +6,12 @@
 
 namespace {
 
-char AsciiLower(char ch) { return (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch + 32) : ch; }
-char AsciiUpper(char ch) { return (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 32) : ch; }
-bool IsBlank(char ch) { return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r'; }
+using aqx::AsciiLower;
+using aqx::AsciiUpper;
+
+bool IsBlank(char ch) {
+    return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r';
+}
 
 int ToIndex(std::size_t position) {
     return position == std::string::npos ? -1 : static_cast<int>(position);
@@ -16,23 +19,41 @@ int ToIndex(std::size_t position) {
 
 }  // namespace
 
+bool aqx::EqualsNoCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return AsciiLower(x) == AsciiLower(y);
+           });
+}
+
+std::string aqx::LowerCopy(std::string_view text) {
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(), AsciiLower);
+    return lower;
+}
+
 int CString::Find(char ch, int start) const {
-    if (start < 0 || start > GetLength()) return -1;
+    if (start < 0 || start > GetLength())
+        return -1;
     return ToIndex(m_text.find(ch, start));
 }
 
 int CString::Find(const char* sub, int start) const {
-    if (start < 0 || start > GetLength()) return -1;
+    if (start < 0 || start > GetLength())
+        return -1;
     return ToIndex(m_text.find(sub ? sub : "", start));
 }
 
-int CString::ReverseFind(char ch) const { return ToIndex(m_text.rfind(ch)); }
+int CString::ReverseFind(char ch) const {
+    return ToIndex(m_text.rfind(ch));
+}
 
 CString CString::Left(int count) const {
     return m_text.substr(0, static_cast<std::size_t>(std::clamp(count, 0, GetLength())));
 }
 
-CString CString::Mid(int first) const { return Mid(first, GetLength()); }
+CString CString::Mid(int first) const {
+    return Mid(first, GetLength());
+}
 
 CString CString::Mid(int first, int count) const {
     first = std::clamp(first, 0, GetLength());
@@ -45,9 +66,13 @@ CString CString::Right(int count) const {
     return m_text.substr(m_text.size() - count);
 }
 
-void CString::MakeLower() { std::transform(m_text.begin(), m_text.end(), m_text.begin(), AsciiLower); }
+void CString::MakeLower() {
+    std::transform(m_text.begin(), m_text.end(), m_text.begin(), AsciiLower);
+}
 
-void CString::MakeUpper() { std::transform(m_text.begin(), m_text.end(), m_text.begin(), AsciiUpper); }
+void CString::MakeUpper() {
+    std::transform(m_text.begin(), m_text.end(), m_text.begin(), AsciiUpper);
+}
 
 int CString::Insert(int index, const char* text) {
     m_text.insert(static_cast<std::size_t>(std::clamp(index, 0, GetLength())), text ? text : "");
@@ -55,18 +80,21 @@ int CString::Insert(int index, const char* text) {
 }
 
 int CString::Delete(int index, int count) {
-    if (index >= 0 && index < GetLength() && count > 0) m_text.erase(index, count);
+    if (index >= 0 && index < GetLength() && count > 0)
+        m_text.erase(index, count);
     return GetLength();
 }
 
 int CString::Replace(const char* find, const char* replacement) {
     std::string_view needle = find ? find : "";
     std::string_view with = replacement ? replacement : "";
-    if (needle.empty()) return 0;
+    if (needle.empty())
+        return 0;
     int count = 0;
     std::string result;
     std::size_t from = 0;
-    for (std::size_t at; (at = m_text.find(needle, from)) != std::string::npos; from = at + needle.size()) {
+    for (std::size_t at; (at = m_text.find(needle, from)) != std::string::npos;
+         from = at + needle.size()) {
         result.append(m_text, from, at - from).append(with);
         ++count;
     }

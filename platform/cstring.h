@@ -12,14 +12,28 @@
 
 #include "platform/win32.h"
 
+namespace aqx {
+
+// Case folding for names and paths: ASCII letters only, so other bytes (UTF-8) stay as they are.
+constexpr char AsciiLower(char ch) {
+    return (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch + 32) : ch;
+}
+constexpr char AsciiUpper(char ch) {
+    return (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 32) : ch;
+}
+bool EqualsNoCase(std::string_view a, std::string_view b);
+std::string LowerCopy(std::string_view text);
+
+}  // namespace aqx
+
 // The framework's root class: here only a common, virtual base.
 class CObject {
-public:
+  public:
     virtual ~CObject() = default;
 };
 
 class CString {
-public:
+  public:
     CString() = default;
     CString(const char* text) : m_text(text ? text : "") {}
     CString(const char* text, int length) : m_text(text, length > 0 ? length : 0) {}
@@ -86,7 +100,7 @@ public:
     void TrimRight();
     void Format(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-private:
+  private:
     std::string m_text;
 };
 
@@ -95,7 +109,7 @@ struct CStringHash {
 };
 
 class CStringArray : public CObject {
-public:
+  public:
     int GetSize() const { return static_cast<int>(m_items.size()); }
     int Add(const CString& item) {
         m_items.push_back(item);
@@ -108,17 +122,18 @@ public:
     auto begin() const { return m_items.begin(); }
     auto end() const { return m_items.end(); }
 
-private:
+  private:
     std::vector<CString> m_items;
 };
 
 // Keys compare exactly (case-sensitively).
 class CMapStringToString : public CObject {
-public:
+  public:
     explicit CMapStringToString(int /*blockSize*/ = 10) {}
     bool Lookup(const CString& key, CString& value) const {
         auto found = m_map.find(key);
-        if (found == m_map.end()) return false;
+        if (found == m_map.end())
+            return false;
         value = found->second;
         return true;
     }
@@ -130,6 +145,6 @@ public:
     auto begin() const { return m_map.begin(); }
     auto end() const { return m_map.end(); }
 
-private:
+  private:
     std::unordered_map<CString, CString, CStringHash> m_map;
 };

@@ -14,27 +14,43 @@ namespace {
 
 const char* Describe(CFileException::Cause cause) {
     switch (cause) {
-        case CFileException::none: return "no error";
-        case CFileException::fileNotFound: return "file not found";
-        case CFileException::badPath: return "bad path";
-        case CFileException::tooManyOpenFiles: return "too many open files";
-        case CFileException::accessDenied: return "access denied";
-        case CFileException::invalidFile: return "invalid file";
-        case CFileException::removeCurrentDir: return "cannot remove the current folder";
-        case CFileException::directoryFull: return "folder full";
-        case CFileException::badSeek: return "bad seek";
-        case CFileException::hardIO: return "input/output error";
-        case CFileException::sharingViolation: return "sharing violation";
-        case CFileException::lockViolation: return "lock violation";
-        case CFileException::diskFull: return "disk full";
-        case CFileException::endOfFile: return "unexpected end of file";
-        case CFileException::generic: break;
+        case CFileException::none:
+            return "no error";
+        case CFileException::fileNotFound:
+            return "file not found";
+        case CFileException::badPath:
+            return "bad path";
+        case CFileException::tooManyOpenFiles:
+            return "too many open files";
+        case CFileException::accessDenied:
+            return "access denied";
+        case CFileException::invalidFile:
+            return "invalid file";
+        case CFileException::removeCurrentDir:
+            return "cannot remove the current folder";
+        case CFileException::directoryFull:
+            return "folder full";
+        case CFileException::badSeek:
+            return "bad seek";
+        case CFileException::hardIO:
+            return "input/output error";
+        case CFileException::sharingViolation:
+            return "sharing violation";
+        case CFileException::lockViolation:
+            return "lock violation";
+        case CFileException::diskFull:
+            return "disk full";
+        case CFileException::endOfFile:
+            return "unexpected end of file";
+        case CFileException::generic:
+            break;
     }
     return "file error";
 }
 
 void Report(CFileException* error, CFileException::Cause cause, int osError, LPCSTR path) {
-    if (error) *error = CFileException(cause, osError, path);
+    if (error)
+        *error = CFileException(cause, osError, path);
 }
 
 }  // namespace
@@ -42,34 +58,47 @@ void Report(CFileException* error, CFileException::Cause cause, int osError, LPC
 CFileException::CFileException(Cause cause, int osError, CString fileName)
     : m_cause(cause), m_lOsError(osError), m_strFileName(std::move(fileName)) {
     m_message = std::string(Describe(cause));
-    if (!m_strFileName.IsEmpty()) m_message += ": " + m_strFileName.str();
-    if (osError != 0) m_message += std::string(" (") + std::strerror(osError) + ")";
+    if (!m_strFileName.IsEmpty())
+        m_message += ": " + m_strFileName.str();
+    if (osError != 0)
+        m_message += std::string(" (") + std::strerror(osError) + ")";
 }
 
 CFileException::Cause CFileException::CauseFromErrno(int error) {
     switch (error) {
-        case 0: return none;
-        case ENOENT: return fileNotFound;
+        case 0:
+            return none;
+        case ENOENT:
+            return fileNotFound;
         case ENOTDIR:
         case ENAMETOOLONG:
-        case ELOOP: return badPath;
+        case ELOOP:
+            return badPath;
         case EMFILE:
-        case ENFILE: return tooManyOpenFiles;
+        case ENFILE:
+            return tooManyOpenFiles;
         case EACCES:
         case EPERM:
         case EROFS:
         case EISDIR:
-        case EEXIST: return accessDenied;
-        case EBADF: return invalidFile;
+        case EEXIST:
+            return accessDenied;
+        case EBADF:
+            return invalidFile;
         case EBUSY:
-        case ETXTBSY: return sharingViolation;
+        case ETXTBSY:
+            return sharingViolation;
         case ENOSPC:
         case EDQUOT:
-        case EFBIG: return diskFull;
-        case EIO: return hardIO;
+        case EFBIG:
+            return diskFull;
+        case EIO:
+            return hardIO;
         case EINVAL:
-        case ESPIPE: return badSeek;
-        default: return generic;
+        case ESPIPE:
+            return badSeek;
+        default:
+            return generic;
     }
 }
 
@@ -78,24 +107,29 @@ CFileException::Cause CFileException::CauseFromErrno(int error) {
 
 CFile::CFile(LPCSTR path, UINT flags) {
     CFileException error;
-    if (!Open(path, flags, &error)) throw error;
+    if (!Open(path, flags, &error))
+        throw error;
 }
 
 CFile::~CFile() {
-    if (m_hFile != hFileNull) ::close(m_hFile);
+    if (m_hFile != hFileNull)
+        ::close(m_hFile);
     m_hFile = hFileNull;
     DiscardPending();
 }
 
 BOOL CFile::Open(LPCSTR path, UINT flags, CFileException* error) {
-    if (m_hFile != hFileNull) Abort();
+    if (m_hFile != hFileNull)
+        Abort();
     m_strFileName = path ? path : "";
     auto host = aqx::ToHostPath(m_strFileName.str());
     if (!host) {
         Report(error, CFileException::badPath, 0, path);
         return FALSE;
     }
-    int access = (flags & 3) == modeWrite ? O_WRONLY : (flags & 3) == modeReadWrite ? O_RDWR : O_RDONLY;
+    int access = (flags & 3) == modeWrite       ? O_WRONLY
+                 : (flags & 3) == modeReadWrite ? O_RDWR
+                                                : O_RDONLY;
     int create = (flags & modeCreate) ? (O_CREAT | ((flags & modeNoTruncate) ? 0 : O_TRUNC)) : 0;
     std::string openPath = *host;
     bool replace = (flags & modeReplaceOnClose) && (flags & modeCreate) && access != O_RDONLY;
@@ -135,29 +169,34 @@ void CFile::ThrowLastError(CFileException::Cause fallback) const {
 }
 
 UINT CFile::Read(void* buffer, UINT count) {
-    if (m_hFile == hFileNull) throw CFileException(CFileException::invalidFile, EBADF, m_strFileName);
+    if (m_hFile == hFileNull)
+        throw CFileException(CFileException::invalidFile, EBADF, m_strFileName);
     auto* out = static_cast<char*>(buffer);
     UINT done = 0;
     while (done < count) {
         ssize_t got = ::read(m_hFile, out + done, count - done);
         if (got < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             ThrowLastError(CFileException::hardIO);
         }
-        if (got == 0) break;
+        if (got == 0)
+            break;
         done += static_cast<UINT>(got);
     }
     return done;
 }
 
 void CFile::Write(const void* buffer, UINT count) {
-    if (m_hFile == hFileNull) throw CFileException(CFileException::invalidFile, EBADF, m_strFileName);
+    if (m_hFile == hFileNull)
+        throw CFileException(CFileException::invalidFile, EBADF, m_strFileName);
     const auto* in = static_cast<const char*>(buffer);
     UINT done = 0;
     while (done < count) {
         ssize_t put = ::write(m_hFile, in + done, count - done);
         if (put < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             ThrowLastError(CFileException::hardIO);
         }
         done += static_cast<UINT>(put);
@@ -167,30 +206,35 @@ void CFile::Write(const void* buffer, UINT count) {
 std::int64_t CFile::Seek(std::int64_t offset, UINT from) {
     int whence = from == current ? SEEK_CUR : from == end ? SEEK_END : SEEK_SET;
     off_t position = ::lseek(m_hFile, offset, whence);
-    if (position < 0) ThrowLastError(CFileException::badSeek);
+    if (position < 0)
+        ThrowLastError(CFileException::badSeek);
     return position;
 }
 
 std::uint64_t CFile::GetLength() const {
     struct stat info;
-    if (::fstat(m_hFile, &info) != 0) ThrowLastError();
+    if (::fstat(m_hFile, &info) != 0)
+        ThrowLastError();
     return static_cast<std::uint64_t>(info.st_size);
 }
 
 std::uint64_t CFile::GetPosition() const {
     off_t position = ::lseek(m_hFile, 0, SEEK_CUR);
-    if (position < 0) ThrowLastError(CFileException::badSeek);
+    if (position < 0)
+        ThrowLastError(CFileException::badSeek);
     return static_cast<std::uint64_t>(position);
 }
 
 void CFile::SetLength(std::uint64_t length) {
-    if (::ftruncate(m_hFile, static_cast<off_t>(length)) != 0) ThrowLastError();
+    if (::ftruncate(m_hFile, static_cast<off_t>(length)) != 0)
+        ThrowLastError();
 }
 
 void CFile::Flush() {}
 
 void CFile::Close() {
-    if (m_hFile == hFileNull) return;
+    if (m_hFile == hFileNull)
+        return;
     int fd = m_hFile;
     m_hFile = hFileNull;
     if (::close(fd) != 0 && errno != EINTR) {
@@ -209,13 +253,15 @@ void CFile::Close() {
 }
 
 void CFile::Abort() {
-    if (m_hFile != hFileNull) ::close(m_hFile);
+    if (m_hFile != hFileNull)
+        ::close(m_hFile);
     m_hFile = hFileNull;
     DiscardPending();
 }
 
 void CFile::DiscardPending() noexcept {
-    if (!m_pendingTemp.empty()) ::unlink(m_pendingTemp.c_str());
+    if (!m_pendingTemp.empty())
+        ::unlink(m_pendingTemp.c_str());
     m_pendingTemp.clear();
 }
 
@@ -223,7 +269,8 @@ BOOL CFile::GetStatus(LPCSTR path, CFileStatus& status) {
     auto full = aqx::FullWindowsPath(path ? path : "");
     auto host = aqx::ToHostPath(path ? path : "");
     struct stat info;
-    if (!full || !host || ::stat(host->c_str(), &info) != 0) return FALSE;
+    if (!full || !host || ::stat(host->c_str(), &info) != 0)
+        return FALSE;
     status.m_ctime = info.st_ctime;
     status.m_mtime = info.st_mtime;
     status.m_atime = info.st_atime;
@@ -243,7 +290,8 @@ void CFile::Remove(LPCSTR path) {
 void CFile::Rename(LPCSTR oldPath, LPCSTR newPath) {
     auto from = aqx::ToHostPath(oldPath ? oldPath : "");
     auto to = aqx::ToHostPath(newPath ? newPath : "");
-    if (!from || !to) throw CFileException(CFileException::badPath, 0, oldPath);
+    if (!from || !to)
+        throw CFileException(CFileException::badPath, 0, oldPath);
     if (::rename(from->c_str(), to->c_str()) != 0) {
         int error = errno;
         throw CFileException(CFileException::CauseFromErrno(error), error, oldPath);
@@ -254,10 +302,13 @@ void CFile::Rename(LPCSTR oldPath, LPCSTR newPath) {
 // CStdioFile
 
 CStdioFile::CStdioFile(FILE* stream, bool text) : m_pStream(stream), m_bText(text) {
-    if (stream) m_hFile = ::fileno(stream);
+    if (stream)
+        m_hFile = ::fileno(stream);
 }
 
-CStdioFile::~CStdioFile() { Abort(); }
+CStdioFile::~CStdioFile() {
+    Abort();
+}
 
 BOOL CStdioFile::Open(LPCSTR path, UINT flags, CFileException* error) {
     Abort();
@@ -292,17 +343,20 @@ BOOL CStdioFile::Open(LPCSTR path, UINT flags, CFileException* error) {
 
 UINT CStdioFile::Read(void* buffer, UINT count) {
     std::size_t got = std::fread(buffer, 1, count, m_pStream);
-    if (got < count && std::ferror(m_pStream)) ThrowLastError(CFileException::hardIO);
+    if (got < count && std::ferror(m_pStream))
+        ThrowLastError(CFileException::hardIO);
     return static_cast<UINT>(got);
 }
 
 void CStdioFile::Write(const void* buffer, UINT count) {
-    if (std::fwrite(buffer, 1, count, m_pStream) != count) ThrowLastError(CFileException::diskFull);
+    if (std::fwrite(buffer, 1, count, m_pStream) != count)
+        ThrowLastError(CFileException::diskFull);
 }
 
 std::int64_t CStdioFile::Seek(std::int64_t offset, UINT from) {
     int whence = from == current ? SEEK_CUR : from == end ? SEEK_END : SEEK_SET;
-    if (::fseeko(m_pStream, offset, whence) != 0) ThrowLastError(CFileException::badSeek);
+    if (::fseeko(m_pStream, offset, whence) != 0)
+        ThrowLastError(CFileException::badSeek);
     return ::ftello(m_pStream);
 }
 
@@ -313,24 +367,29 @@ std::uint64_t CStdioFile::GetLength() const {
 
 std::uint64_t CStdioFile::GetPosition() const {
     off_t position = ::ftello(m_pStream);
-    if (position < 0) ThrowLastError(CFileException::badSeek);
+    if (position < 0)
+        ThrowLastError(CFileException::badSeek);
     return static_cast<std::uint64_t>(position);
 }
 
 void CStdioFile::Flush() {
-    if (m_pStream && std::fflush(m_pStream) != 0) ThrowLastError(CFileException::diskFull);
+    if (m_pStream && std::fflush(m_pStream) != 0)
+        ThrowLastError(CFileException::diskFull);
 }
 
 void CStdioFile::Close() {
-    if (!m_pStream) return;
+    if (!m_pStream)
+        return;
     FILE* stream = m_pStream;
     m_pStream = nullptr;
     m_hFile = hFileNull;
-    if (std::fclose(stream) != 0) ThrowLastError(CFileException::diskFull);
+    if (std::fclose(stream) != 0)
+        ThrowLastError(CFileException::diskFull);
 }
 
 void CStdioFile::Abort() {
-    if (m_pStream) std::fclose(m_pStream);
+    if (m_pStream)
+        std::fclose(m_pStream);
     m_pStream = nullptr;
     m_hFile = hFileNull;
 }
@@ -343,16 +402,20 @@ BOOL CStdioFile::ReadString(CString& line) {
     // getc_unlocked keeps a long line linear and cheap; the stream belongs to this object.
     while ((ch = getc_unlocked(m_pStream)) != EOF) {
         any = true;
-        if (ch == '\n') break;
+        if (ch == '\n')
+            break;
         text += static_cast<char>(ch);
     }
-    if (ch == EOF && std::ferror(m_pStream)) ThrowLastError(CFileException::hardIO);
-    if (m_bText && ch == '\n' && !text.empty() && text.back() == '\r') text.pop_back();
+    if (ch == EOF && std::ferror(m_pStream))
+        ThrowLastError(CFileException::hardIO);
+    if (m_bText && ch == '\n' && !text.empty() && text.back() == '\r')
+        text.pop_back();
     return any;
 }
 
 void CStdioFile::WriteString(LPCSTR text) {
-    if (std::fputs(text ? text : "", m_pStream) == EOF) ThrowLastError(CFileException::diskFull);
+    if (std::fputs(text ? text : "", m_pStream) == EOF)
+        ThrowLastError(CFileException::diskFull);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -365,14 +428,17 @@ CMemFile::CMemFile(const BYTE* data, UINT size) : m_data(data, data + size) {}
 UINT CMemFile::Read(void* buffer, UINT count) {
     std::size_t available = m_position < m_data.size() ? m_data.size() - m_position : 0;
     auto take = static_cast<UINT>(std::min<std::size_t>(count, available));
-    if (take) std::memcpy(buffer, m_data.data() + m_position, take);
+    if (take)
+        std::memcpy(buffer, m_data.data() + m_position, take);
     m_position += take;
     return take;
 }
 
 void CMemFile::Write(const void* buffer, UINT count) {
-    if (m_position + count > m_data.size()) m_data.resize(m_position + count);
-    if (count) std::memcpy(m_data.data() + m_position, buffer, count);
+    if (m_position + count > m_data.size())
+        m_data.resize(m_position + count);
+    if (count)
+        std::memcpy(m_data.data() + m_position, buffer, count);
     m_position += count;
 }
 
@@ -380,7 +446,8 @@ std::int64_t CMemFile::Seek(std::int64_t offset, UINT from) {
     std::int64_t base = from == current ? static_cast<std::int64_t>(m_position)
                         : from == end   ? static_cast<std::int64_t>(m_data.size())
                                         : 0;
-    if (base + offset < 0) throw CFileException(CFileException::badSeek, EINVAL, m_strFileName);
+    if (base + offset < 0)
+        throw CFileException(CFileException::badSeek, EINVAL, m_strFileName);
     m_position = static_cast<std::size_t>(base + offset);
     return base + offset;
 }

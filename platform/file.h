@@ -15,7 +15,7 @@
 #include "platform/win32.h"
 
 class CFileException : public std::exception {
-public:
+  public:
     enum Cause {
         none,
         generic,
@@ -46,7 +46,7 @@ public:
     LONG m_lOsError = 0;
     CString m_strFileName;
 
-private:
+  private:
     std::string m_message;
 };
 
@@ -60,7 +60,7 @@ struct CFileStatus {
 };
 
 class CFile : public CObject {
-public:
+  public:
     enum OpenFlags : UINT {
         modeRead = 0x0000,
         modeWrite = 0x0001,
@@ -114,12 +114,13 @@ public:
 
     int m_hFile = hFileNull;
 
-protected:
-    [[noreturn]] void ThrowLastError(CFileException::Cause fallback = CFileException::generic) const;
+  protected:
+    [[noreturn]] void ThrowLastError(
+        CFileException::Cause fallback = CFileException::generic) const;
 
     CString m_strFileName;
 
-private:
+  private:
     void DiscardPending() noexcept;
 
     std::string m_pendingTemp;  // host path of the temporary file of modeReplaceOnClose
@@ -128,7 +129,7 @@ private:
 
 // A buffered text or binary file. In text mode ReadString drops the CR of a CR LF line end.
 class CStdioFile : public CFile {
-public:
+  public:
     CStdioFile() = default;
     // Takes over an open stream, which Close then closes.
     explicit CStdioFile(FILE* stream, bool text = true);
@@ -150,13 +151,13 @@ public:
 
     FILE* m_pStream = nullptr;
 
-private:
+  private:
     bool m_bText = true;
 };
 
 // A file in memory, growing as it is written.
 class CMemFile : public CFile {
-public:
+  public:
     explicit CMemFile(UINT growBytes = 1024);
     CMemFile(const BYTE* data, UINT size);
 
@@ -174,7 +175,7 @@ public:
     // Hands the contents over and leaves the file empty.
     std::vector<BYTE> Detach();
 
-private:
+  private:
     std::vector<BYTE> m_data;
     std::size_t m_position = 0;
 };

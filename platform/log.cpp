@@ -16,8 +16,10 @@ void DefaultSink(LogLevel level, const std::string& line) {
     static const char* const kLevels[] = {"info", "warning", "error"};
     const char* file = std::getenv("AQX_LOG");
     FILE* out = file && *file ? std::fopen(file, "a") : nullptr;
-    std::fprintf(out ? out : stderr, "aqx %s: %s\n", kLevels[static_cast<int>(level)], line.c_str());
-    if (out) std::fclose(out);
+    std::fprintf(out ? out : stderr, "aqx %s: %s\n", kLevels[static_cast<int>(level)],
+                 line.c_str());
+    if (out)
+        std::fclose(out);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "platform/path.h"
 
+#include "platform/cstring.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,20 +23,13 @@
 namespace aqx {
 namespace {
 
-bool IsSeparator(char ch) { return ch == '\\' || ch == '/'; }
-char AsciiUpper(char ch) { return (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 32) : ch; }
-char AsciiLower(char ch) { return (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch + 32) : ch; }
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(),
-                      [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
+bool IsSeparator(char ch) {
+    return ch == '\\' || ch == '/';
 }
-
 bool LessNoCase(const std::string& a, const std::string& b) {
-    return std::lexicographical_compare(
-        a.begin(), a.end(), b.begin(), b.end(),
-        [](char x, char y) { return AsciiLower(x) < AsciiLower(y); });
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return AsciiLower(x) < AsciiLower(y);
+    });
 }
 
 // A Windows path taken apart: the drive letter and the folder names below its root.
@@ -47,10 +42,12 @@ void AppendNames(std::string_view text, std::vector<std::string>& names) {
     std::size_t start = 0;
     while (start <= text.size()) {
         std::size_t end = start;
-        while (end < text.size() && !IsSeparator(text[end])) ++end;
+        while (end < text.size() && !IsSeparator(text[end]))
+            ++end;
         std::string_view name = text.substr(start, end - start);
         if (name == "..") {
-            if (!names.empty()) names.pop_back();
+            if (!names.empty())
+                names.pop_back();
         } else if (!name.empty() && name != ".") {
             names.emplace_back(name);
         }
@@ -60,8 +57,10 @@ void AppendNames(std::string_view text, std::vector<std::string>& names) {
 
 std::string FormatWindowsPath(const ParsedPath& path) {
     std::string text{path.drive, ':'};
-    for (const auto& name : path.names) text += "\\" + name;
-    if (path.names.empty()) text += '\\';
+    for (const auto& name : path.names)
+        text += "\\" + name;
+    if (path.names.empty())
+        text += '\\';
     return text;
 }
 
@@ -80,27 +79,32 @@ ParsedPath CurrentFolder() {
 }
 
 std::optional<ParsedPath> Parse(std::string_view path) {
-    if (path.empty()) return std::nullopt;
+    if (path.empty())
+        return std::nullopt;
     ParsedPath parsed;
     if (path[0] == '/') {
         // A host path as a user types it: the same path on Z:.
         AppendNames(path, parsed.names);
         return parsed;
     }
-    if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) return std::nullopt;
+    if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1]))
+        return std::nullopt;
 
     ParsedPath current = CurrentFolder();
     std::string_view rest = path;
-    bool hasDrive = path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]));
+    bool hasDrive =
+        path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]));
     if (hasDrive) {
         parsed.drive = AsciiUpper(path[0]);
         rest = path.substr(2);
-        if (!DriveRoot(parsed.drive)) return std::nullopt;
+        if (!DriveRoot(parsed.drive))
+            return std::nullopt;
     } else {
         parsed.drive = current.drive;
     }
     bool absolute = !rest.empty() && IsSeparator(rest[0]);
-    if (!absolute && parsed.drive == current.drive) parsed.names = current.names;
+    if (!absolute && parsed.drive == current.drive)
+        parsed.names = current.names;
     AppendNames(rest, parsed.names);
     return parsed;
 }
@@ -112,13 +116,16 @@ std::string JoinHost(const std::string& folder, const std::string& name) {
 // The name in folder that equals name without regard to case, preferring the exact one.
 std::optional<std::string> FindNameNoCase(const std::string& folder, const std::string& name) {
     struct stat info;
-    if (::lstat(JoinHost(folder, name).c_str(), &info) == 0) return name;
+    if (::lstat(JoinHost(folder, name).c_str(), &info) == 0)
+        return name;
     DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return std::nullopt;
+    if (!dir)
+        return std::nullopt;
     std::optional<std::string> best;
     while (dirent* entry = ::readdir(dir)) {
         std::string candidate = entry->d_name;
-        if (EqualNoCase(candidate, name) && (!best || candidate < *best)) best = candidate;
+        if (EqualsNoCase(candidate, name) && (!best || candidate < *best))
+            best = candidate;
     }
     ::closedir(dir);
     return best;
@@ -130,8 +137,10 @@ std::string HomeFolder() {
 }
 
 std::string MakeAbsolute(std::string folder) {
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    if (folder.empty() || folder[0] != '/') folder = JoinHost(HostCurrentFolder(), folder);
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    if (folder.empty() || folder[0] != '/')
+        folder = JoinHost(HostCurrentFolder(), folder);
     return folder;
 }
 
@@ -149,8 +158,10 @@ void EnsureFolder(const std::string& host) {
 
 std::optional<std::string> DriveRoot(char letter) {
     letter = AsciiUpper(letter);
-    if (letter < 'A' || letter > 'Z') return std::nullopt;
-    if (letter == 'Z') return std::string("/");
+    if (letter < 'A' || letter > 'Z')
+        return std::nullopt;
+    if (letter == 'Z')
+        return std::string("/");
     std::string variable = std::string("AQX_DRIVE_") + letter;
     const char* configured = std::getenv(variable.c_str());
     std::string root;
@@ -170,15 +181,18 @@ std::optional<std::string> DriveRoot(char letter) {
 
 std::optional<std::string> FullWindowsPath(std::string_view path) {
     auto parsed = Parse(path);
-    if (!parsed) return std::nullopt;
+    if (!parsed)
+        return std::nullopt;
     return FormatWindowsPath(*parsed);
 }
 
 std::optional<std::string> ToHostPath(std::string_view windowsPath) {
     auto parsed = Parse(windowsPath);
-    if (!parsed) return std::nullopt;
+    if (!parsed)
+        return std::nullopt;
     auto root = DriveRoot(parsed->drive);
-    if (!root) return std::nullopt;
+    if (!root)
+        return std::nullopt;
     std::string host = *root;
     bool resolving = true;
     for (const auto& name : parsed->names) {
@@ -199,9 +213,11 @@ std::string ToWindowsPath(std::string_view hostPath) {
     std::size_t bestLength = 1;
     for (char letter = 'A'; letter < 'Z'; ++letter) {
         std::string variable = std::string("AQX_DRIVE_") + letter;
-        if (letter != 'C' && !std::getenv(variable.c_str())) continue;
+        if (letter != 'C' && !std::getenv(variable.c_str()))
+            continue;
         auto root = DriveRoot(letter);
-        if (!root || root->size() <= bestLength) continue;
+        if (!root || root->size() <= bestLength)
+            continue;
         bool inside = host == *root || (host.compare(0, root->size(), *root) == 0 &&
                                         (root->back() == '/' || host[root->size()] == '/'));
         if (inside) {
@@ -234,25 +250,24 @@ bool Glob(std::string_view pattern, std::string_view name) {
             return false;
         }
     }
-    while (p < pattern.size() && pattern[p] == '*') ++p;
+    while (p < pattern.size() && pattern[p] == '*')
+        ++p;
     return p == pattern.size();
-}
-
-std::string Lower(std::string_view text) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(), AsciiLower);
-    return lower;
 }
 
 }  // namespace
 
 bool MatchesWildcard(std::string_view pattern, std::string_view name) {
-    if (name == "." || name == "..") return pattern == "*" || pattern == "*.*" || pattern == "*.";
-    std::string p = Lower(pattern), n = Lower(name);
-    if (p == "*" || p == "*.*") return true;
+    if (name == "." || name == "..")
+        return pattern == "*" || pattern == "*.*" || pattern == "*.";
+    std::string p = LowerCopy(pattern), n = LowerCopy(name);
+    if (p == "*" || p == "*.*")
+        return true;
     bool hasDot = n.find('.') != std::string::npos;
-    if (p.size() > 1 && p.back() == '.') return !hasDot && Glob(std::string_view(p).substr(0, p.size() - 1), n);
-    if (Glob(p, n)) return true;
+    if (p.size() > 1 && p.back() == '.')
+        return !hasDot && Glob(std::string_view(p).substr(0, p.size() - 1), n);
+    if (Glob(p, n))
+        return true;
     return p.size() > 2 && p.ends_with(".*") && !hasDot &&
            Glob(std::string_view(p).substr(0, p.size() - 2), n);
 }
@@ -279,12 +294,14 @@ PathParts SplitPath(std::string_view path) {
 
 std::optional<std::uint64_t> FreeDiskBytes(std::string_view windowsPath) {
     auto host = ToHostPath(windowsPath);
-    if (!host) return std::nullopt;
+    if (!host)
+        return std::nullopt;
     // The path may not exist yet; its nearest existing parent is on the same file system.
     std::filesystem::path probe = *host;
     struct statvfs info;
     while (::statvfs(probe.c_str(), &info) != 0) {
-        if (!probe.has_parent_path() || probe.parent_path() == probe) return std::nullopt;
+        if (!probe.has_parent_path() || probe.parent_path() == probe)
+            return std::nullopt;
         probe = probe.parent_path();
     }
     return static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
@@ -297,13 +314,15 @@ namespace {
 // Win32 convention: the length copied without the terminator, or the size needed
 // with it when the buffer is too small (the buffer then stays as it was).
 DWORD CopyOut(const std::string& text, LPSTR buffer, DWORD size) {
-    if (!buffer || text.size() + 1 > size) return static_cast<DWORD>(text.size() + 1);
+    if (!buffer || text.size() + 1 > size)
+        return static_cast<DWORD>(text.size() + 1);
     std::memcpy(buffer, text.c_str(), text.size() + 1);
     return static_cast<DWORD>(text.size());
 }
 
 std::string WindowsFolder(const char* path) {
-    if (auto host = aqx::ToHostPath(path)) aqx::EnsureFolder(*host);
+    if (auto host = aqx::ToHostPath(path))
+        aqx::EnsureFolder(*host);
     return path;
 }
 
@@ -312,7 +331,8 @@ std::string WindowsFolder(const char* path) {
 DWORD GetModuleFileNameA(HMODULE, LPSTR buffer, DWORD size) {
     std::error_code error;
     auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error || size == 0) return 0;
+    if (error || size == 0)
+        return 0;
     std::string path = aqx::ToWindowsPath(self.string());
     if (path.size() + 1 > size) {
         // Truncated, as Windows does it.
@@ -334,13 +354,15 @@ UINT GetSystemDirectoryA(LPSTR buffer, UINT size) {
 DWORD GetTempPathA(DWORD size, LPSTR buffer) {
     const char* tmp = std::getenv("TMPDIR");
     std::string folder = aqx::ToWindowsPath(tmp && *tmp == '/' ? tmp : "/tmp");
-    if (folder.back() != '\\') folder += '\\';
+    if (folder.back() != '\\')
+        folder += '\\';
     return CopyOut(folder, buffer, size);
 }
 
 UINT GetTempFileNameA(LPCSTR folder, LPCSTR prefix, UINT unique, LPSTR name) {
     std::string base = folder ? folder : "";
-    if (!base.empty() && base.back() != '\\' && base.back() != '/') base += '\\';
+    if (!base.empty() && base.back() != '\\' && base.back() != '/')
+        base += '\\';
     base += std::string(prefix ? prefix : "").substr(0, 3);
     auto format = [&](UINT number) {
         char hex[8];
@@ -349,7 +371,8 @@ UINT GetTempFileNameA(LPCSTR folder, LPCSTR prefix, UINT unique, LPSTR name) {
     };
     if (unique != 0) {
         std::string path = format(unique);
-        if (path.size() >= MAX_PATH) return 0;
+        if (path.size() >= MAX_PATH)
+            return 0;
         CopyOut(path, name, MAX_PATH);
         return unique & 0xFFFF;
     }
@@ -359,14 +382,16 @@ UINT GetTempFileNameA(LPCSTR folder, LPCSTR prefix, UINT unique, LPSTR name) {
         UINT number = (seed + attempt) % 0xFFFF + 1;
         std::string path = format(number);
         auto host = aqx::ToHostPath(path);
-        if (!host || path.size() >= MAX_PATH) return 0;
+        if (!host || path.size() >= MAX_PATH)
+            return 0;
         int fd = ::open(host->c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
         if (fd >= 0) {
             ::close(fd);
             CopyOut(path, name, MAX_PATH);
             return number;
         }
-        if (errno != EEXIST) return 0;
+        if (errno != EEXIST)
+            return 0;
     }
     return 0;
 }
@@ -380,7 +405,9 @@ BOOL SetCurrentDirectoryA(LPCSTR path) {
     return host && ::chdir(host->c_str()) == 0;
 }
 
-int _chdir(const char* path) { return SetCurrentDirectoryA(path) ? 0 : -1; }
+int _chdir(const char* path) {
+    return SetCurrentDirectoryA(path) ? 0 : -1;
+}
 
 int _getdrive() {
     std::string current = aqx::ToWindowsPath(aqx::HostCurrentFolder());
@@ -392,7 +419,9 @@ BOOL CreateDirectoryA(LPCSTR path, void*) {
     return host && ::mkdir(host->c_str(), 0777) == 0;
 }
 
-int _mkdir(const char* path) { return CreateDirectoryA(path, nullptr) ? 0 : -1; }
+int _mkdir(const char* path) {
+    return CreateDirectoryA(path, nullptr) ? 0 : -1;
+}
 
 BOOL RemoveDirectoryA(LPCSTR path) {
     auto host = aqx::ToHostPath(path ? path : "");
@@ -403,7 +432,8 @@ BOOL DeleteFileA(LPCSTR path) {
     auto host = aqx::ToHostPath(path ? path : "");
     struct stat info;
     // Windows does not delete folders through this call.
-    if (!host || ::lstat(host->c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return FALSE;
+    if (!host || ::lstat(host->c_str(), &info) != 0 || S_ISDIR(info.st_mode))
+        return FALSE;
     return ::unlink(host->c_str()) == 0;
 }
 
@@ -411,7 +441,8 @@ namespace {
 
 DWORD AttributesOf(const std::string& host, const struct stat& info) {
     DWORD attributes = S_ISDIR(info.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : 0;
-    if (::access(host.c_str(), W_OK) != 0) attributes |= FILE_ATTRIBUTE_READONLY;
+    if (::access(host.c_str(), W_OK) != 0)
+        attributes |= FILE_ATTRIBUTE_READONLY;
     return attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
 }
 
@@ -420,24 +451,33 @@ DWORD AttributesOf(const std::string& host, const struct stat& info) {
 DWORD GetFileAttributesA(LPCSTR path) {
     auto host = aqx::ToHostPath(path ? path : "");
     struct stat info;
-    if (!host || ::stat(host->c_str(), &info) != 0) return INVALID_FILE_ATTRIBUTES;
+    if (!host || ::stat(host->c_str(), &info) != 0)
+        return INVALID_FILE_ATTRIBUTES;
     return AttributesOf(*host, info);
 }
 
 BOOL GetDiskFreeSpaceA(LPCSTR root, DWORD* sectorsPerCluster, DWORD* bytesPerSector,
                        DWORD* freeClusters, DWORD* totalClusters) {
-    std::string drive = root && *root ? root : std::string(1, static_cast<char>('A' + _getdrive() - 1)) + ":\\";
+    std::string drive =
+        root && *root ? root : std::string(1, static_cast<char>('A' + _getdrive() - 1)) + ":\\";
     auto host = aqx::ToHostPath(drive);
     struct statvfs info;
-    if (!host || ::statvfs(host->c_str(), &info) != 0) return FALSE;
-    constexpr std::uint64_t kSector = 512, kSectorsPerCluster = 8, kCluster = kSector * kSectorsPerCluster;
+    if (!host || ::statvfs(host->c_str(), &info) != 0)
+        return FALSE;
+    constexpr std::uint64_t kSector = 512, kSectorsPerCluster = 8,
+                            kCluster = kSector * kSectorsPerCluster;
     auto clusters = [&](std::uint64_t blocks) {
-        return static_cast<DWORD>(std::min<std::uint64_t>(blocks * info.f_frsize / kCluster, 0xFFFFFFFF));
+        return static_cast<DWORD>(
+            std::min<std::uint64_t>(blocks * info.f_frsize / kCluster, 0xFFFFFFFF));
     };
-    if (sectorsPerCluster) *sectorsPerCluster = kSectorsPerCluster;
-    if (bytesPerSector) *bytesPerSector = kSector;
-    if (freeClusters) *freeClusters = clusters(info.f_bavail);
-    if (totalClusters) *totalClusters = clusters(info.f_blocks);
+    if (sectorsPerCluster)
+        *sectorsPerCluster = kSectorsPerCluster;
+    if (bytesPerSector)
+        *bytesPerSector = kSector;
+    if (freeClusters)
+        *freeClusters = clusters(info.f_bavail);
+    if (totalClusters)
+        *totalClusters = clusters(info.f_blocks);
     return TRUE;
 }
 
@@ -457,8 +497,10 @@ std::intptr_t g_nextSearch = 1;
 std::intptr_t _findfirst(const char* filespec, _finddata_t* data) {
     std::string_view spec = filespec ? filespec : "";
     std::size_t separator = spec.find_last_of("\\/");
-    std::string folder = separator == std::string_view::npos ? "." : std::string(spec.substr(0, separator + 1));
-    std::string_view pattern = separator == std::string_view::npos ? spec : spec.substr(separator + 1);
+    std::string folder =
+        separator == std::string_view::npos ? "." : std::string(spec.substr(0, separator + 1));
+    std::string_view pattern =
+        separator == std::string_view::npos ? spec : spec.substr(separator + 1);
     auto host = aqx::ToHostPath(folder);
     DIR* dir = host ? ::opendir(host->c_str()) : nullptr;
     if (!dir) {
@@ -467,7 +509,8 @@ std::intptr_t _findfirst(const char* filespec, _finddata_t* data) {
     }
     std::vector<std::string> names;
     while (dirent* entry = ::readdir(dir)) {
-        if (aqx::MatchesWildcard(pattern, entry->d_name)) names.emplace_back(entry->d_name);
+        if (aqx::MatchesWildcard(pattern, entry->d_name))
+            names.emplace_back(entry->d_name);
     }
     ::closedir(dir);
     std::sort(names.begin(), names.end(), aqx::LessNoCase);
@@ -476,7 +519,8 @@ std::intptr_t _findfirst(const char* filespec, _finddata_t* data) {
     for (const auto& name : names) {
         std::string path = aqx::JoinHost(*host, name);
         struct stat info;
-        if (name.size() >= sizeof(_finddata_t::name) || ::stat(path.c_str(), &info) != 0) continue;
+        if (name.size() >= sizeof(_finddata_t::name) || ::stat(path.c_str(), &info) != 0)
+            continue;
         _finddata_t found{};
         DWORD attributes = AttributesOf(path, info);
         found.attrib = attributes == FILE_ATTRIBUTE_NORMAL ? _A_NORMAL : attributes;

@@ -13,11 +13,12 @@ using aqx::test::TempFolderTest;
 namespace fs = std::filesystem;
 
 class FileTest : public TempFolderTest {
-protected:
+  protected:
     // Names in the folder other than the ones a test made on purpose: leftovers.
     std::size_t CountEntries(const std::string& folder) const {
         std::size_t count = 0;
-        for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder)) ++count;
+        for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder))
+            ++count;
         return count;
     }
 };
@@ -49,7 +50,8 @@ TEST_F(FileTest, FailedOpensReportTheirCause) {
     const Case cases[] = {
         {"C:\\missing.txt", CFile::modeRead, CFileException::fileNotFound},
         {"C:\\Folder", CFile::modeRead, CFileException::accessDenied},
-        {"C:\\no\\such\\folder\\x", CFile::modeCreate | CFile::modeWrite, CFileException::fileNotFound},
+        {"C:\\no\\such\\folder\\x", CFile::modeCreate | CFile::modeWrite,
+         CFileException::fileNotFound},
         {"Q:\\unmapped", CFile::modeRead, CFileException::badPath},
     };
     for (const auto& c : cases) {
@@ -81,7 +83,8 @@ TEST_F(FileTest, FailedReadsAndWritesThrow) {
 TEST_F(FileTest, ReplaceOnCloseLeavesTheTargetWholeUntilClose) {
     WriteFile("drive_c/target.txt", "old");
     {
-        CFile file("C:\\target.txt", CFile::modeCreate | CFile::modeWrite | CFile::modeReplaceOnClose);
+        CFile file("C:\\target.txt",
+                   CFile::modeCreate | CFile::modeWrite | CFile::modeReplaceOnClose);
         file.Write("new contents", 12);
         EXPECT_EQ(ReadFile("drive_c/target.txt"), "old");
         file.Close();
@@ -89,17 +92,20 @@ TEST_F(FileTest, ReplaceOnCloseLeavesTheTargetWholeUntilClose) {
     EXPECT_EQ(ReadFile("drive_c/target.txt"), "new contents");
 
     {
-        CFile abandoned("C:\\target.txt", CFile::modeCreate | CFile::modeWrite | CFile::modeReplaceOnClose);
+        CFile abandoned("C:\\target.txt",
+                        CFile::modeCreate | CFile::modeWrite | CFile::modeReplaceOnClose);
         abandoned.Write("half", 4);
     }  // destroyed without Close, as when a write throws
-    CFile aborted("C:\\target.txt", CFile::modeCreate | CFile::modeWrite | CFile::modeReplaceOnClose);
+    CFile aborted("C:\\target.txt",
+                  CFile::modeCreate | CFile::modeWrite | CFile::modeReplaceOnClose);
     aborted.Write("half", 4);
     aborted.Abort();
 
     EXPECT_EQ(ReadFile("drive_c/target.txt"), "new contents");
     EXPECT_EQ(CountEntries(m_driveC), 1u) << "no temporary file may be left behind";
 
-    CFile created("C:\\fresh.txt", CFile::modeCreate | CFile::modeWrite | CFile::modeReplaceOnClose);
+    CFile created("C:\\fresh.txt",
+                  CFile::modeCreate | CFile::modeWrite | CFile::modeReplaceOnClose);
     EXPECT_FALSE(fs::exists(m_driveC + "/fresh.txt"));
     created.Close();
     EXPECT_TRUE(fs::exists(m_driveC + "/fresh.txt"));
@@ -128,7 +134,8 @@ TEST_F(FileTest, StdioReadsLinesWithEitherLineEnd) {
     ASSERT_TRUE(file.Open("C:\\lines.txt", CFile::modeRead | CFile::typeText));
     std::vector<std::string> lines;
     CString line;
-    while (file.ReadString(line)) lines.push_back(line.str());
+    while (file.ReadString(line))
+        lines.push_back(line.str());
     EXPECT_EQ(lines, (std::vector<std::string>{"one", "two", "", "three\r", longLine, "last"}));
 
     CStdioFile binary;

@@ -24,11 +24,13 @@ TEST_F(IniTest, CreatesTheFileAndTheSection) {
 
 TEST_F(IniTest, ReplacesAKeyMatchedWithoutRegardToCaseAndKeepsEveryOtherLine) {
     WriteFile("drive_c/app.ini",
-              "; settings of the app\n[settings]\nDIR = old\n; keep me\nOther=1\n\n[Next]\nDir=untouched\n");
+              "; settings of the app\n[settings]\nDIR = old\n; keep "
+              "me\nOther=1\n\n[Next]\nDir=untouched\n");
     EXPECT_TRUE(WritePrivateProfileStringA("Settings", "Dir", "new", "C:\\app.ini"));
     EXPECT_TRUE(WritePrivateProfileStringA("SETTINGS", "Added", "2", "C:\\app.ini"));
     EXPECT_EQ(ReadFile("drive_c/app.ini"),
-              "; settings of the app\n[settings]\nDir=new\n; keep me\nOther=1\nAdded=2\n\n[Next]\nDir=untouched\n");
+              "; settings of the app\n[settings]\nDir=new\n; keep "
+              "me\nOther=1\nAdded=2\n\n[Next]\nDir=untouched\n");
 
     char value[64];
     EXPECT_EQ(GetPrivateProfileStringA("next", "dir", "", value, sizeof value, "C:\\app.ini"), 9u);
@@ -65,7 +67,8 @@ TEST_F(IniTest, AFailedWriteLeavesTheOldFileAndNoLeftovers) {
     fs::permissions(m_driveC + "/ro", fs::perms::owner_all);
     EXPECT_TRUE(WritePrivateProfileStringA("S", "k", "new", "C:\\ro\\app.ini"));
     std::size_t entries = 0;
-    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(m_driveC + "/ro")) ++entries;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(m_driveC + "/ro"))
+        ++entries;
     EXPECT_EQ(entries, 1u);
 }
 

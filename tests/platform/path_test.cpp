@@ -57,7 +57,8 @@ TEST_F(PathTest, RelativePathsFollowTheCurrentFolder) {
 TEST_F(PathTest, ExistingNamesAreFoundWhateverTheirCaseAndNewNamesKeepTheirs) {
     WriteFile("drive_c/Docs/Readme.txt", "x");
     EXPECT_EQ(aqx::ToHostPath("C:\\DOCS\\README.TXT"), m_driveC + "/Docs/Readme.txt");
-    EXPECT_EQ(aqx::ToHostPath("C:\\docs\\New Folder\\Name.TXT"), m_driveC + "/Docs/New Folder/Name.TXT");
+    EXPECT_EQ(aqx::ToHostPath("C:\\docs\\New Folder\\Name.TXT"),
+              m_driveC + "/Docs/New Folder/Name.TXT");
     // An exact match wins over another spelling.
     WriteFile("drive_c/Docs/README.TXT", "y");
     EXPECT_EQ(aqx::ToHostPath("C:\\Docs\\Readme.txt"), m_driveC + "/Docs/Readme.txt");
@@ -78,15 +79,19 @@ TEST(WildcardTest, FollowsTheWindowsRules) {
         bool matches;
     };
     const Case cases[] = {
-        {"*.*", "Readme.txt", true},  {"*.*", "Makefile", true},   {"*.*", "a.b.c", true},
-        {"*.", "Makefile", true},     {"*.", "data.old", false},   {"*", "x.y", true},
-        {"*.txt", "A.TXT", true},     {"*.txt", "a.txt.bak", false}, {"a?c", "abc", true},
-        {"a?c", "ac", false},         {"foo.*", "foo", true},      {"foo.*", "foo.bar", true},
-        {"foo.*", "food", false},     {"*a*b", "xxaxxb", true},    {"*.", ".", true},
-        {"*.*", "..", true},          {"x*", ".", false},
+        {"*.*", "Readme.txt", true}, {"*.*", "Makefile", true},
+        {"*.*", "a.b.c", true},      {"*.", "Makefile", true},
+        {"*.", "data.old", false},   {"*", "x.y", true},
+        {"*.txt", "A.TXT", true},    {"*.txt", "a.txt.bak", false},
+        {"a?c", "abc", true},        {"a?c", "ac", false},
+        {"foo.*", "foo", true},      {"foo.*", "foo.bar", true},
+        {"foo.*", "food", false},    {"*a*b", "xxaxxb", true},
+        {"*.", ".", true},           {"*.*", "..", true},
+        {"x*", ".", false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(aqx::MatchesWildcard(c.pattern, c.name), c.matches) << c.pattern << " vs " << c.name;
+        EXPECT_EQ(aqx::MatchesWildcard(c.pattern, c.name), c.matches)
+            << c.pattern << " vs " << c.name;
 }
 
 TEST_F(PathTest, FindListsMatchesInNameOrderWithAttributes) {
@@ -100,7 +105,8 @@ TEST_F(PathTest, FindListsMatchesInNameOrderWithAttributes) {
         std::vector<std::pair<std::string, unsigned>> found;
         _finddata_t data;
         std::intptr_t handle = _findfirst(spec, &data);
-        if (handle == -1) return found;
+        if (handle == -1)
+            return found;
         do {
             found.emplace_back(data.name, data.attrib & _A_SUBDIR);
         } while (_findnext(handle, &data) == 0);
@@ -115,7 +121,8 @@ TEST_F(PathTest, FindListsMatchesInNameOrderWithAttributes) {
                                              {"data.old", _A_SUBDIR},
                                              {"NoDot", 0},
                                              {"Sub", _A_SUBDIR}}));
-    EXPECT_EQ(list("C:\\SRC\\*."), (Entries{{".", _A_SUBDIR}, {"..", _A_SUBDIR}, {"NoDot", 0}, {"Sub", _A_SUBDIR}}));
+    EXPECT_EQ(list("C:\\SRC\\*."),
+              (Entries{{".", _A_SUBDIR}, {"..", _A_SUBDIR}, {"NoDot", 0}, {"Sub", _A_SUBDIR}}));
     ASSERT_TRUE(SetCurrentDirectoryA("C:\\src"));
     EXPECT_EQ(list("*.TXT"), (Entries{{"A.txt", 0}, {"b.txt", 0}}));
     EXPECT_TRUE(list("*.none").empty());
@@ -174,7 +181,8 @@ TEST_F(PathTest, FoldersAndFilesAreCreatedAndDeleted) {
     EXPECT_FALSE(DeleteFileA("C:\\New\\Sub"));  // folders are not files
     EXPECT_TRUE(DeleteFileA("C:\\NEW\\FILE.TXT"));
     EXPECT_FALSE(DeleteFileA("C:\\New\\file.txt"));
-    EXPECT_EQ(GetFileAttributesA("C:\\New\\Sub") & FILE_ATTRIBUTE_DIRECTORY, FILE_ATTRIBUTE_DIRECTORY);
+    EXPECT_EQ(GetFileAttributesA("C:\\New\\Sub") & FILE_ATTRIBUTE_DIRECTORY,
+              FILE_ATTRIBUTE_DIRECTORY);
     EXPECT_EQ(GetFileAttributesA("C:\\New\\gone"), INVALID_FILE_ATTRIBUTES);
     EXPECT_TRUE(RemoveDirectoryA("C:\\New\\Sub"));
 }

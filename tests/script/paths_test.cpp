@@ -15,7 +15,7 @@ using aqx::test::TempFolderTest;
 namespace fs = std::filesystem;
 
 class ScriptPathsTest : public TempFolderTest {
-protected:
+  protected:
     void SetUp() override {
         TempFolderTest::SetUp();
         GetSetupScript().RemoveAll();
@@ -68,10 +68,10 @@ TEST(GetPathPartTest, GivesEachPartOfAPath) {
         const char* expected;
     };
     const Case cases[] = {
-        {"C:\\Dir\\Name.Ext", 0, "C:"}, {"C:\\Dir\\Name.Ext", 1, "\\Dir\\"},
+        {"C:\\Dir\\Name.Ext", 0, "C:"},   {"C:\\Dir\\Name.Ext", 1, "\\Dir\\"},
         {"C:\\Dir\\Name.Ext", 2, "Name"}, {"C:\\Dir\\Name.Ext", 3, "Ext"},
-        {"C:\\Dir\\Name", 3, ""},        {"Picture.BMP", 3, "BMP"},
-        {"C:\\Dir\\Name.Ext", 4, ""},    {"C:\\Dir\\Name.Ext", -1, ""},
+        {"C:\\Dir\\Name", 3, ""},         {"Picture.BMP", 3, "BMP"},
+        {"C:\\Dir\\Name.Ext", 4, ""},     {"C:\\Dir\\Name.Ext", -1, ""},
     };
     for (const auto& c : cases) {
         CString out = "previous";

@@ -16,18 +16,22 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
                          const std::vector<std::string>& environment) {
     ProcessResult result;
     int out[2], err[2];
-    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return result;
+    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
+        return result;
 
     std::vector<std::string> argStore{program};
     argStore.insert(argStore.end(), args.begin(), args.end());
     std::vector<char*> argv;
-    for (auto& arg : argStore) argv.push_back(arg.data());
+    for (auto& arg : argStore)
+        argv.push_back(arg.data());
     argv.push_back(nullptr);
     std::vector<std::string> envStore;
-    for (char** entry = environ; *entry; ++entry) envStore.emplace_back(*entry);
+    for (char** entry = environ; *entry; ++entry)
+        envStore.emplace_back(*entry);
     envStore.insert(envStore.end(), environment.begin(), environment.end());
     std::vector<char*> envp;
-    for (auto& entry : envStore) envp.push_back(entry.data());
+    for (auto& entry : envStore)
+        envp.push_back(entry.data());
     envp.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
@@ -51,7 +55,8 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     int open = 2;
     while (open > 0 && ::poll(fds, 2, -1) > 0) {
         for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
+            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP)))
+                continue;
             char buffer[4096];
             ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
             if (got > 0) {
@@ -69,6 +74,8 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     return result;
 }
 
-std::string ToolPath(const std::string& name) { return std::string(AQX_BIN_DIR) + "/" + name; }
+std::string ToolPath(const std::string& name) {
+    return std::string(AQX_BIN_DIR) + "/" + name;
+}
 
 }  // namespace aqx::test

@@ -36,7 +36,8 @@ void TempFolderTest::TearDown() {
     std::filesystem::remove_all(m_root, ignored);
 }
 
-std::string TempFolderTest::WriteFile(const std::string& relative, const std::string& contents) const {
+std::string TempFolderTest::WriteFile(const std::string& relative,
+                                      const std::string& contents) const {
     std::filesystem::path path = Host(relative);
     std::filesystem::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << contents;

@@ -10,7 +10,7 @@ namespace aqx::test {
 // Creates <tmp>/aqx-test-XXXXXX, maps C: to its "drive_c" subfolder, makes it the current
 // folder, and removes it all afterwards.
 class TempFolderTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 
@@ -20,10 +20,10 @@ protected:
     std::string WriteFile(const std::string& relative, const std::string& contents) const;
     std::string ReadFile(const std::string& relative) const;
 
-    std::string m_root;   // host path of the folder
-    std::string m_driveC; // host path of C:\ (m_root + "/drive_c")
+    std::string m_root;    // host path of the folder
+    std::string m_driveC;  // host path of C:\ (m_root + "/drive_c")
 
-private:
+  private:
     std::string m_previousFolder;
     std::string m_previousDrive;
     bool m_hadDrive = false;

@@ -15,7 +15,8 @@ using aqx::test::ToolPath;
 class ScriptCommandTest : public TempFolderTest {};
 
 TEST_F(ScriptCommandTest, TheExampleDistributionIsClean) {
-    auto result = RunProcess(ToolPath("aqx"), {"script", "check", std::string(AQX_SOURCE_DIR) + "/examples/demo"});
+    auto result = RunProcess(ToolPath("aqx"),
+                             {"script", "check", std::string(AQX_SOURCE_DIR) + "/examples/demo"});
     EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
     EXPECT_EQ(result.out, "");
 }
