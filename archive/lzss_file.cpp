@@ -10,10 +10,10 @@ constexpr int kHistory = CLzssFile::kWindowSize;
 constexpr int kDecodedSize = kHistory + 256 + static_cast<int>(CPackedFile::kPieceSize) + 64;
 constexpr int kWindowMask = CLzssFile::kWindowSize - 1;
 
-std::uint64_t LoadWord(const BYTE* bytes) {
+std::uint64_t LoadBigEndian(const BYTE* bytes) {
     std::uint64_t word;
     std::memcpy(&word, bytes, sizeof word);
-    return word;
+    return __builtin_bswap64(word);
 }
 
 }  // namespace
@@ -107,7 +107,6 @@ void CLzssFile::RunCoder(bool final) {
 
 int CLzssFile::InsertPosition(int r) {
     if (r == 0) return 0;
-    int best = 0;
     int t = m_child[1][kRoot];
     if (t == 0) {
         m_child[1][kRoot] = static_cast<std::uint16_t>(r);
@@ -115,28 +114,31 @@ int CLzssFile::InsertPosition(int r) {
         m_child[0][r] = m_child[1][r] = 0;
         return 0;
     }
-    const BYTE* key = m_window + r;
-    const std::uint64_t key0 = LoadWord(key);
+    // Strings compare as big-endian words: the first differing byte decides the order.
+    const BYTE* const window = m_window;
+    const std::uint64_t key0 = LoadBigEndian(window + r);
+    int best = 0;
+    int bestPosition = m_nMatchPos;
     for (;;) {
-        const BYTE* other = m_window + t;
-        // Index of the first differing byte, from little-endian word differences.
-        int differ;
-        std::uint64_t x = key0 ^ LoadWord(other);
-        if (x != 0) {
-            differ = __builtin_ctzll(x) >> 3;
-        } else if ((x = LoadWord(key + 8) ^ LoadWord(other + 8)) != 0) {
-            differ = 8 + (__builtin_ctzll(x) >> 3);
-        } else if ((x = LoadWord(key + 16) ^ LoadWord(other + 16)) != 0) {
-            differ = 16 + (__builtin_ctzll(x) >> 3);
-        } else {
-            differ = kMaxMatch;
+        std::uint64_t other = LoadBigEndian(window + t);
+        std::uint64_t mine = key0;
+        int base = 0;
+        if (other == mine) {
+            mine = LoadBigEndian(window + r + 8);
+            other = LoadBigEndian(window + t + 8);
+            base = 8;
+            if (other == mine) {
+                mine = LoadBigEndian(window + r + 16);
+                other = LoadBigEndian(window + t + 16);
+                base = 16;
+            }
         }
-        int count = differ < kMaxMatch ? differ : kMaxMatch;
-        if (count >= best) {
-            best = count;
-            m_nMatchPos = t;
-        }
+        int count = mine == other ? kMaxMatch : std::min(base + (__builtin_clzll(mine ^ other) >> 3), kMaxMatch);
+        bool better = count >= best;
+        best = better ? count : best;
+        bestPosition = better ? t : bestPosition;
         if (count == kMaxMatch) {
+            m_nMatchPos = bestPosition;
             // r takes t's place: same parent and children.
             int parent = m_parent[t];
             int smaller = m_child[0][t];
@@ -150,9 +152,10 @@ int CLzssFile::InsertPosition(int r) {
             m_parent[t] = 0;
             return kMaxMatch;
         }
-        int direction = key[differ] > other[differ] ? 1 : 0;
+        int direction = mine > other ? 1 : 0;
         int next = m_child[direction][t];
         if (next == 0) {
+            m_nMatchPos = bestPosition;
             m_child[direction][t] = static_cast<std::uint16_t>(r);
             m_parent[r] = static_cast<std::uint16_t>(t);
             m_child[0][r] = m_child[1][r] = 0;
