@@ -54,17 +54,38 @@ void CHuffFile::ExchangeNodes(int i, int j) {
 
 void CHuffFile::BumpWeight(int symbol) {
     if (m_nodes[0].weight == kHalvingWeight) HalveWeights();
-    Node* nodes = m_nodes;
-    int n = m_leaf[symbol];
+    BumpFrom(m_leaf[symbol]);
+}
+
+void CHuffFile::BumpFrom(int n) {
+    Node* const nodes = m_nodes;
     while (n != -1) {
         DWORD weight = ++nodes[n].weight;
-        int m = n;
-        while (m > 0 && nodes[m - 1].weight < weight) --m;
-        if (m != n) {
+        // The node moves to the front of the run of nodes that weighed what it weighed.
+        if (n > 0 && nodes[n - 1].weight < weight) {
+            int m = n - 1;
+            while (m > 0 && nodes[m - 1].weight < weight) --m;
             ExchangeNodes(n, m);
             n = m;
         }
         n = nodes[n].parent;
+    }
+}
+
+void CHuffFile::BumpPath(const int* path, int depth) {
+    // While no node has moved, each node's parent is the one above it on the path, so the
+    // weights go up without waiting on parent links; the first exchange ends that.
+    Node* const nodes = m_nodes;
+    for (int i = depth - 1; i >= 0; --i) {
+        int n = path[i];
+        DWORD weight = ++nodes[n].weight;
+        if (n > 0 && nodes[n - 1].weight < weight) [[unlikely]] {
+            int m = n - 1;
+            while (m > 0 && nodes[m - 1].weight < weight) --m;
+            ExchangeNodes(n, m);
+            BumpFrom(nodes[m].parent);
+            return;
+        }
     }
 }
 
@@ -149,13 +170,22 @@ UINT CHuffFile::DecodeSome(const BYTE*& data, UINT wanted) {
     UINT done = 0;
     while (done < wanted) {
         if (in.bits < 32) RefillCursor(in);
-        int n = 0;
+        // The root never moves and its children are always nodes 1 and 2.
+        int path[kPathLimit];
+        path[0] = 0;
+        int depth = 1;
+        int n = 1 + static_cast<int>(in.rack >> 63);
+        in.rack <<= 1;
+        --in.bits;
         while (nodes[n].child >= 0) {
             if (in.bits == 0) RefillCursor(in);
+            path[depth] = n;
+            depth = depth + 1 < kPathLimit ? depth + 1 : depth;
             n = nodes[n].child + static_cast<int>(in.rack >> 63);
             in.rack <<= 1;
             --in.bits;
         }
+        path[depth] = n;
         int symbol = SymbolOf(nodes[n]);
         if (symbol == kEndSymbol) {
             m_bEnded = m_bEndCode = true;
@@ -172,9 +202,16 @@ UINT CHuffFile::DecodeSome(const BYTE*& data, UINT wanted) {
                 break;
             }
             AddLeaf(symbol);
+            buffer[done++] = static_cast<BYTE>(symbol);
+            BumpWeight(symbol);
+            continue;
         }
         buffer[done++] = static_cast<BYTE>(symbol);
-        BumpWeight(symbol);
+        if (nodes[0].weight == kHalvingWeight || depth + 1 >= kPathLimit) [[unlikely]] {
+            BumpWeight(symbol);
+        } else {
+            BumpPath(path, depth + 1);
+        }
     }
     ReturnCursor(in);
     data = buffer;

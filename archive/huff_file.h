@@ -18,6 +18,7 @@ public:
     static constexpr int kSymbolCount = 258;
     static constexpr int kNodeCount = 2 * kSymbolCount - 1;
     static constexpr DWORD kHalvingWeight = 0x8000;
+    static constexpr int kPathLimit = 64;
 
     BOOL Open(LPCSTR path, UINT mode, CFileException* error = nullptr) override;
     // May be called any number of times per entry.
@@ -44,6 +45,9 @@ private:
     void PutSymbol(int symbol);
     void AddLeaf(int symbol);
     void BumpWeight(int symbol);
+    void BumpFrom(int node);
+    // BumpWeight for a leaf reached from the root through path[0..depth-1].
+    void BumpPath(const int* path, int depth);
     void ExchangeNodes(int i, int j);
     void HalveWeights();
 

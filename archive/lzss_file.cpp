@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -9,6 +10,7 @@ constexpr int kHistory = CLzssFile::kWindowSize;
 // Room after the piece: a match may run 16 bytes past it and is copied in 8-byte words.
 constexpr int kDecodedSize = kHistory + 256 + static_cast<int>(CPackedFile::kPieceSize) + 64;
 constexpr int kWindowMask = CLzssFile::kWindowSize - 1;
+constexpr int kRunCount = 1 << 16;
 
 std::uint64_t LoadBigEndian(const BYTE* bytes) {
     std::uint64_t word;
@@ -25,6 +27,15 @@ BOOL CLzssFile::Open(LPCSTR path, UINT mode, CFileException* error) {
     std::memset(m_window, 0, sizeof m_window);
     std::memset(m_parent, 0, sizeof m_parent);
     std::memset(m_child, 0, sizeof m_child);
+    std::memset(m_prev, 0, sizeof m_prev);
+    std::memset(m_next, 0, sizeof m_next);
+    std::memset(m_head, 0, sizeof m_head);
+    std::memset(m_runWords, 0, sizeof m_runWords);
+    std::memset(m_runSummary, 0, sizeof m_runSummary);
+    if (!m_pRuns) m_pRuns.reset(new (std::nothrow) Run[kRunCount]);
+    if (!m_pRuns) return FALSE;
+    std::memset(m_pRuns.get(), 0, kRunCount * sizeof(Run));
+    m_nLastBest = 0;
     m_nState = m_nFill = m_nReplaceCount = m_nLookAhead = 0;
     m_nMatchLength = m_nMatchPos = 0;
     m_nInputLeft = 0;
@@ -69,9 +80,7 @@ void CLzssFile::FinishEntry() {
 
 void CLzssFile::StartCoding() {
     m_nLookAhead = m_nFill;
-    m_child[1][kRoot] = 1;
-    m_parent[1] = kRoot;
-    m_child[0][1] = m_child[1][1] = 0;
+    Attach(1, kRoot, 1);
     m_nMatchLength = m_nMatchPos = 0;
     m_nReplaceCount = 0;
     m_nState = 2;
@@ -105,15 +114,233 @@ void CLzssFile::RunCoder(bool final) {
     }
 }
 
+int CLzssFile::CompareStrings(int r, int t, bool& larger) const {
+    const BYTE* const window = m_window;
+    for (int offset = 0; offset < 24; offset += 8) {
+        std::uint64_t mine = LoadBigEndian(window + r + offset);
+        std::uint64_t other = LoadBigEndian(window + t + offset);
+        if (mine != other) {
+            int count = offset + (__builtin_clzll(mine ^ other) >> 3);
+            larger = mine > other;
+            return count < kMaxMatch ? count : kMaxMatch;
+        }
+    }
+    larger = false;
+    return kMaxMatch;
+}
+
+void CLzssFile::LinkBetween(int r, int before, int after) {
+    m_prev[r] = static_cast<std::uint16_t>(before);
+    m_next[r] = static_cast<std::uint16_t>(after);
+    if (before) m_next[before] = static_cast<std::uint16_t>(r);
+    if (after) m_prev[after] = static_cast<std::uint16_t>(r);
+}
+
+void CLzssFile::Unlink(int p) {
+    int before = m_prev[p], after = m_next[p];
+    if (before) m_next[before] = static_cast<std::uint16_t>(after);
+    if (after) m_prev[after] = static_cast<std::uint16_t>(before);
+}
+
+void CLzssFile::TakePlace(int r, int t) {
+    int parent = m_parent[t];
+    int smaller = m_child[0][t];
+    int larger = m_child[1][t];
+    m_parent[r] = static_cast<std::uint16_t>(parent);
+    m_child[0][r] = static_cast<std::uint16_t>(smaller);
+    m_child[1][r] = static_cast<std::uint16_t>(larger);
+    if (smaller) m_parent[smaller] = static_cast<std::uint16_t>(r);
+    if (larger) m_parent[larger] = static_cast<std::uint16_t>(r);
+    m_child[m_child[1][parent] == t ? 1 : 0][parent] = static_cast<std::uint16_t>(r);
+    m_parent[t] = 0;
+    LinkBetween(r, m_prev[t], m_next[t]);
+    NoteReplaced(r, t);
+}
+
+void CLzssFile::Attach(int r, int t, int direction) {
+    m_child[direction][t] = static_cast<std::uint16_t>(r);
+    m_parent[r] = static_cast<std::uint16_t>(t);
+    m_child[0][r] = m_child[1][r] = 0;
+    if (t == kRoot) {
+        LinkBetween(r, 0, 0);
+    } else if (direction) {
+        LinkBetween(r, t, m_next[t]);
+    } else {
+        LinkBetween(r, m_prev[t], t);
+    }
+    NoteInserted(r);
+}
+
+bool CLzssFile::FindFromFinger(int r, int finger, Neighbours& found) const {
+    if (finger <= 0 || finger >= kWindowSize || finger == r || m_parent[finger] == 0) return false;
+    bool larger = false;
+    int count = CompareStrings(r, finger, larger);
+    if (count == kMaxMatch) {
+        found.equal = finger;
+        return true;
+    }
+    // Walk the sorted order from the finger towards r until r's place is passed.
+    const std::uint16_t* step = larger ? m_next : m_prev;
+    int near = finger, nearCount = count;
+    for (int steps = 0; steps < kFingerSteps; ++steps) {
+        int far = step[near];
+        int farCount = 0;
+        bool farLarger = false;
+        if (far != 0) {
+            farCount = CompareStrings(r, far, farLarger);
+            if (farCount == kMaxMatch) {
+                found.equal = far;
+                return true;
+            }
+        }
+        if (far == 0 || farLarger != larger) {
+            if (larger) {
+                found = {near, nearCount, far, farCount, 0};
+            } else {
+                found = {far, farCount, near, nearCount, 0};
+            }
+            return true;
+        }
+        near = far;
+        nearCount = farCount;
+    }
+    return false;
+}
+
+void CLzssFile::NoteInserted(int r) {
+    int prefix = PrefixOf(r);
+    Run& run = m_pRuns[prefix];
+    auto position = static_cast<std::uint16_t>(r);
+    if (run.first == 0) {
+        run.first = run.last = position;
+        m_runWords[prefix >> 6] |= std::uint64_t{1} << (prefix & 63);
+        m_runSummary[prefix >> 12] |= std::uint64_t{1} << ((prefix >> 6) & 63);
+        return;
+    }
+    if (m_prev[r] == 0 || PrefixOf(m_prev[r]) != prefix) run.first = position;
+    if (m_next[r] == 0 || PrefixOf(m_next[r]) != prefix) run.last = position;
+}
+
+void CLzssFile::NoteReplaced(int r, int t) {
+    int prefix = PrefixOf(r);
+    Run& run = m_pRuns[prefix];
+    if (run.first == t) run.first = static_cast<std::uint16_t>(r);
+    if (run.last == t) run.last = static_cast<std::uint16_t>(r);
+}
+
+void CLzssFile::NoteRemoved(int p) {
+    int prefix = PrefixOf(p);
+    Run& run = m_pRuns[prefix];
+    if (run.first == p && run.last == p) {
+        run.first = run.last = 0;
+        std::uint64_t& word = m_runWords[prefix >> 6];
+        word &= ~(std::uint64_t{1} << (prefix & 63));
+        if (word == 0) m_runSummary[prefix >> 12] &= ~(std::uint64_t{1} << ((prefix >> 6) & 63));
+        return;
+    }
+    if (run.first == p) run.first = m_next[p];
+    if (run.last == p) run.last = m_prev[p];
+}
+
+int CLzssFile::RunBefore(int prefix) const {
+    int word = prefix >> 6;
+    std::uint64_t bits = m_runWords[word] & ((std::uint64_t{1} << (prefix & 63)) - 1);
+    if (bits == 0) {
+        int group = word >> 6;
+        std::uint64_t words = m_runSummary[group] & ((std::uint64_t{1} << (word & 63)) - 1);
+        while (words == 0) {
+            if (--group < 0) return -1;
+            words = m_runSummary[group];
+        }
+        word = group << 6 | (63 - __builtin_clzll(words));
+        bits = m_runWords[word];
+    }
+    return word << 6 | (63 - __builtin_clzll(bits));
+}
+
+int CLzssFile::RunAfter(int prefix) const {
+    int word = prefix >> 6;
+    std::uint64_t bits = m_runWords[word] & ~((std::uint64_t{2} << (prefix & 63)) - 1);
+    if (bits == 0) {
+        int group = word >> 6;
+        std::uint64_t words = m_runSummary[group] & ~((std::uint64_t{2} << (word & 63)) - 1);
+        while (words == 0) {
+            if (++group >= 16) return -1;
+            words = m_runSummary[group];
+        }
+        word = group << 6 | __builtin_ctzll(words);
+        bits = m_runWords[word];
+    }
+    return word << 6 | __builtin_ctzll(bits);
+}
+
+bool CLzssFile::FindFromRuns(int r, Neighbours& found) const {
+    int prefix = PrefixOf(r);
+    const Run run = m_pRuns[prefix];
+    if (run.first != 0) return FindFromFinger(r, run.first, found) || FindFromFinger(r, run.last, found);
+    // No string starts with r's two bytes: its neighbours end the run below and start the
+    // run above.
+    int below = RunBefore(prefix);
+    int above = RunAfter(prefix);
+    bool larger = false;
+    found = {};
+    if (below >= 0) {
+        found.pred = m_pRuns[below].last;
+        found.predCount = CompareStrings(r, found.pred, larger);
+    }
+    if (above >= 0) {
+        found.succ = m_pRuns[above].first;
+        found.succCount = CompareStrings(r, found.succ, larger);
+    }
+    return true;
+}
+
+int CLzssFile::PlaceBetween(int r, const Neighbours& found) {
+    if (found.equal) {
+        m_nMatchPos = found.equal;
+        TakePlace(r, found.equal);
+        return kMaxMatch;
+    }
+    // r hangs under whichever neighbour has the free side facing it, the deeper one, which
+    // is also the last node the search path meets.
+    bool underPred = found.pred && m_child[1][found.pred] == 0;
+    int parent = underPred ? found.pred : found.succ;
+    Attach(r, parent, underPred ? 1 : 0);
+    int best;
+    if (!found.succ || (found.pred && found.predCount > found.succCount)) {
+        best = found.predCount;
+        m_nMatchPos = found.pred;
+    } else if (!found.pred || found.succCount > found.predCount) {
+        best = found.succCount;
+        m_nMatchPos = found.succ;
+    } else {
+        best = found.predCount;
+        m_nMatchPos = parent;
+    }
+    return best;
+}
+
 int CLzssFile::InsertPosition(int r) {
     if (r == 0) return 0;
     int t = m_child[1][kRoot];
     if (t == 0) {
-        m_child[1][kRoot] = static_cast<std::uint16_t>(r);
-        m_parent[r] = kRoot;
-        m_child[0][r] = m_child[1][r] = 0;
+        Attach(r, kRoot, 1);
+        m_nLastBest = 0;
         return 0;
     }
+    // The longest match of the position before, moved on by one byte, shares all but one of
+    // its bytes with r: its place in the sorted order is usually next to r's. The position
+    // last inserted with r's first four bytes serves when there is no such match.
+    Neighbours found;
+    std::uint32_t head = HeadOf(r);
+    if ((m_nLastBest >= 3 && FindFromFinger(r, (m_nMatchPos + 1) & kWindowMask, found)) ||
+        FindFromRuns(r, found) || FindFromFinger(r, m_head[head], found)) {
+        m_head[head] = static_cast<std::uint16_t>(r);
+        m_nLastBest = PlaceBetween(r, found);
+        return m_nLastBest;
+    }
+    m_head[head] = static_cast<std::uint16_t>(r);
+
     // Strings compare as big-endian words: the first differing byte decides the order.
     const BYTE* const window = m_window;
     const std::uint64_t key0 = LoadBigEndian(window + r);
@@ -139,26 +366,16 @@ int CLzssFile::InsertPosition(int r) {
         bestPosition = better ? t : bestPosition;
         if (count == kMaxMatch) {
             m_nMatchPos = bestPosition;
-            // r takes t's place: same parent and children.
-            int parent = m_parent[t];
-            int smaller = m_child[0][t];
-            int larger = m_child[1][t];
-            m_parent[r] = static_cast<std::uint16_t>(parent);
-            m_child[0][r] = static_cast<std::uint16_t>(smaller);
-            m_child[1][r] = static_cast<std::uint16_t>(larger);
-            if (smaller) m_parent[smaller] = static_cast<std::uint16_t>(r);
-            if (larger) m_parent[larger] = static_cast<std::uint16_t>(r);
-            m_child[m_child[1][parent] == t ? 1 : 0][parent] = static_cast<std::uint16_t>(r);
-            m_parent[t] = 0;
+            TakePlace(r, t);
+            m_nLastBest = kMaxMatch;
             return kMaxMatch;
         }
         int direction = mine > other ? 1 : 0;
         int next = m_child[direction][t];
         if (next == 0) {
             m_nMatchPos = bestPosition;
-            m_child[direction][t] = static_cast<std::uint16_t>(r);
-            m_parent[r] = static_cast<std::uint16_t>(t);
-            m_child[0][r] = m_child[1][r] = 0;
+            Attach(r, t, direction);
+            m_nLastBest = best;
             return best;
         }
         t = next;
@@ -174,6 +391,10 @@ void CLzssFile::ReplaceNode(int p, int c) {
 
 void CLzssFile::RemovePosition(int p) {
     if (m_parent[p] == 0) return;
+    // The largest position in p's smaller subtree is p's neighbour before it in the order.
+    int q = m_prev[p];
+    NoteRemoved(p);
+    Unlink(p);
     if (m_child[1][p] == 0) {
         ReplaceNode(p, m_child[0][p]);
         return;
@@ -182,8 +403,6 @@ void CLzssFile::RemovePosition(int p) {
         ReplaceNode(p, m_child[1][p]);
         return;
     }
-    int q = m_child[0][p];
-    while (m_child[1][q] != 0) q = m_child[1][q];
     ReplaceNode(q, m_child[0][q]);
     int smaller = m_child[0][p];
     int larger = m_child[1][p];

@@ -47,9 +47,43 @@ private:
     // Codes tokens until the look-ahead is empty; without final it stops where it would
     // need an input byte that has not arrived yet.
     void RunCoder(bool final);
+    // Where a new string belongs in the tree's order: its neighbours before (pred) and after
+    // (succ) with the bytes each shares with it, or a node with an equal string.
+    struct Neighbours {
+        int pred = 0;
+        int predCount = 0;
+        int succ = 0;
+        int succCount = 0;
+        int equal = 0;
+    };
+    static constexpr int kFingerSteps = 6;
+    static constexpr int kHeadBits = 14;
+
     int InsertPosition(int r);
     void RemovePosition(int p);
     void ReplaceNode(int p, int c);
+    // Leading equal bytes of the strings at r and t (up to 17); larger when r's is greater.
+    [[gnu::always_inline]] inline int CompareStrings(int r, int t, bool& larger) const;
+    [[gnu::always_inline]] inline bool FindFromFinger(int r, int finger, Neighbours& found) const;
+    [[gnu::always_inline]] inline int PlaceBetween(int r, const Neighbours& found);
+    [[gnu::always_inline]] inline void TakePlace(int r, int t);
+    [[gnu::always_inline]] inline void Attach(int r, int t, int direction);
+    [[gnu::always_inline]] inline void LinkBetween(int r, int before, int after);
+    [[gnu::always_inline]] inline void Unlink(int p);
+    // Runs of positions whose strings start with the same two bytes, found through the
+    // first and last of each run and a bitmap of the runs that exist.
+    int PrefixOf(int p) const { return m_window[p] << 8 | m_window[p + 1]; }
+    [[gnu::always_inline]] inline bool FindFromRuns(int r, Neighbours& found) const;
+    [[gnu::always_inline]] inline void NoteInserted(int r);
+    [[gnu::always_inline]] inline void NoteRemoved(int p);
+    [[gnu::always_inline]] inline void NoteReplaced(int r, int t);
+    [[gnu::always_inline]] inline int RunBefore(int prefix) const;  // the nearest existing run below prefix, or -1
+    [[gnu::always_inline]] inline int RunAfter(int prefix) const;   // the nearest existing run above prefix, or -1
+    std::uint32_t HeadOf(int r) const {
+        std::uint32_t first;
+        __builtin_memcpy(&first, m_window + r, 4);
+        return (first * 2654435761u) >> (32 - kHeadBits);
+    }
 
     // Writer
     int m_nState = 0;
@@ -66,6 +100,20 @@ private:
     // ([0]) and larger child ([1]); 0 means none.
     std::uint16_t m_parent[kWindowSize + 1] = {};
     std::uint16_t m_child[2][kWindowSize + 1] = {};
+    // The tree's positions in sorted order of their strings (0 ends the list), which finds
+    // a node's neighbours without walking the tree.
+    std::uint16_t m_prev[kWindowSize + 1] = {};
+    std::uint16_t m_next[kWindowSize + 1] = {};
+    // The position last inserted with each hash of its first four bytes.
+    std::uint16_t m_head[1 << kHeadBits] = {};
+    int m_nLastBest = 0;
+    struct Run {
+        std::uint16_t first;
+        std::uint16_t last;
+    };
+    std::unique_ptr<Run[]> m_pRuns;  // one per two-byte prefix
+    std::uint64_t m_runWords[1024] = {};
+    std::uint64_t m_runSummary[16] = {};
 
     // Reader: the decoded bytes with the last 4,096 before them, which are the window.
     // Bytes of a match that runs past the piece asked for wait at m_nGiven..m_nHave.

@@ -6,10 +6,16 @@
 
 namespace {
 
-constexpr int kSlotsPerBank = 256;
+constexpr int kTableBits = 16;
+constexpr std::uint32_t kTableMask = (1u << kTableBits) - 1;
+constexpr int kGenerationShift = 40;
+constexpr std::uint64_t kEntryMask = (std::uint64_t{1} << kGenerationShift) - 1;
+
 // The longest string a code can stand for: one byte more per definition.
 constexpr int kLongestString = CLzwFile::kSlotCount;
-constexpr int kOutputSize = static_cast<int>(CPackedFile::kPieceSize) + kLongestString + 64;
+// Decoded bytes kept back for copying strings, and room for output after them.
+constexpr int kHistory = 512 * 1024;
+constexpr int kOutputSize = kHistory + 4 * static_cast<int>(CPackedFile::kPieceSize) + kLongestString + 64;
 
 }  // namespace
 
@@ -17,6 +23,7 @@ struct CLzwFile::ReaderTables {
     std::uint16_t prefix[kSlotCount];
     std::uint16_t length[kSlotCount];
     BYTE suffix[kSlotCount];
+    std::int64_t start[kSlotCount];
 };
 
 CLzwFile::CLzwFile() = default;
@@ -25,24 +32,22 @@ CLzwFile::~CLzwFile() { FreeDictionary(); }
 
 bool CLzwFile::AllocDictionary() {
     if (m_bDictionary) FreeDictionary();
-    for (int bank = 0; bank < kBankCount; ++bank) {
-        m_banks[bank] = new (std::nothrow) Slot[kSlotsPerBank]();
-        if (!m_banks[bank]) return false;
-    }
-    m_bDictionary = true;
-    return true;
+    m_pSlots.reset(new (std::nothrow) std::uint64_t[std::size_t{1} << kTableBits]());
+    m_bDictionary = m_pSlots != nullptr;
+    m_nGeneration = 1;
+    return m_bDictionary;
 }
 
 void CLzwFile::FreeDictionary() {
-    for (auto& bank : m_banks) {
-        delete[] bank;
-        bank = nullptr;
-    }
+    m_pSlots.reset();
     m_bDictionary = false;
 }
 
 void CLzwFile::ResetDictionary() {
-    for (int index = 0; index < kSlotCount; ++index) SlotAt(index).code = -1;
+    if (++m_nGeneration == (std::uint64_t{1} << (64 - kGenerationShift))) {
+        std::memset(m_pSlots.get(), 0, sizeof(std::uint64_t) << kTableBits);
+        m_nGeneration = 1;
+    }
     m_nNextCode = kFirstCode;
     m_nCodeBits = 9;
     m_nWidenAt = 511;
@@ -52,10 +57,7 @@ BOOL CLzwFile::Open(LPCSTR path, UINT mode, CFileException* error) {
     m_nKind = kindLzw;
     m_bStarted = false;
     m_nStringCode = m_nOldCode = m_nCharacter = 0;
-    if (!AllocDictionary()) {
-        FreeDictionary();
-        return FALSE;
-    }
+    if (!AllocDictionary()) return FALSE;
     if (!m_pTables) {
         m_pTables.reset(new (std::nothrow) ReaderTables);
         m_pOutput.reset(new (std::nothrow) BYTE[kOutputSize]);
@@ -73,14 +75,14 @@ BOOL CLzwFile::Open(LPCSTR path, UINT mode, CFileException* error) {
 // ---------------------------------------------------------------------------------------
 // Writing
 
-int CLzwFile::FindSlot(int prefix, int byte) const {
-    int slot = (byte << 7) ^ prefix;
-    int step = slot == 0 ? 1 : kSlotCount - slot;
+std::uint32_t CLzwFile::FindSlot(std::uint32_t key) const {
+    const std::uint64_t* slots = m_pSlots.get();
+    const std::uint64_t wanted = m_nGeneration << kGenerationShift | std::uint64_t{key} << 16;
+    std::uint32_t slot = (key * 2654435761u) >> (32 - kTableBits);
     for (;;) {
-        const Slot& entry = SlotAt(slot);
-        if (entry.code == -1 || (entry.prefix == prefix && entry.byte == byte)) return slot;
-        slot -= step;
-        if (slot < 0) slot += kSlotCount;
+        std::uint64_t entry = slots[slot];
+        if ((entry >> kGenerationShift) != m_nGeneration || (entry & ~std::uint64_t{0xFFFF}) == wanted) return slot;
+        slot = (slot + 1) & kTableMask;
     }
 }
 
@@ -95,21 +97,22 @@ void CLzwFile::WritePacked(const void* data, UINT count) {
         m_bStarted = true;
         index = 1;
     }
-    int stringCode = m_nStringCode;
+    std::uint64_t* const slots = m_pSlots.get();
+    std::uint32_t stringCode = static_cast<std::uint32_t>(m_nStringCode);
     for (; index < count; ++index) {
-        int byte = bytes[index];
-        int slot = FindSlot(stringCode, byte);
-        Slot& entry = SlotAt(slot);
-        if (entry.code != -1) {
-            stringCode = entry.code;
+        std::uint32_t byte = bytes[index];
+        std::uint32_t key = stringCode << 8 | byte;
+        std::uint32_t slot = FindSlot(key);
+        std::uint64_t entry = slots[slot];
+        if ((entry >> kGenerationShift) == m_nGeneration) {
+            stringCode = static_cast<std::uint32_t>(entry & 0xFFFF);
             continue;
         }
-        entry.code = m_nNextCode++;
-        entry.prefix = stringCode;
-        entry.byte = static_cast<BYTE>(byte);
-        PutBits(static_cast<DWORD>(stringCode), m_nCodeBits);
+        slots[slot] = m_nGeneration << kGenerationShift | std::uint64_t{key} << 16 |
+                      static_cast<std::uint64_t>(m_nNextCode++);
+        PutBits(stringCode, m_nCodeBits);
         stringCode = byte;
-        if (m_nNextCode > 32767) {
+        if (m_nNextCode > kLastCode) {
             PutBits(kRestartCode, m_nCodeBits);
             ResetDictionary();
         } else if (m_nNextCode > m_nWidenAt) {
@@ -118,7 +121,7 @@ void CLzwFile::WritePacked(const void* data, UINT count) {
             m_nWidenAt = 2 * m_nWidenAt + 1;
         }
     }
-    m_nStringCode = stringCode;
+    m_nStringCode = static_cast<int>(stringCode);
 }
 
 void CLzwFile::FinishEntry() {
@@ -133,7 +136,9 @@ void CLzwFile::FinishEntry() {
 void CLzwFile::StartEntry() {
     m_nNextCode = kFirstCode;
     m_nCodeBits = 9;
+    m_nBase = 0;
     m_nHave = m_nGiven = 0;
+    m_nOldStart = 0;
     m_bNeedFirst = true;
     m_bEnded = false;
 }
@@ -148,19 +153,26 @@ UINT CLzwFile::DecodeSome(const BYTE*& data, UINT wanted) {
         m_nGiven += static_cast<int>(take);
         return take;
     }
-    std::memmove(buffer, buffer + m_nGiven, static_cast<std::size_t>(pending));
-    m_nGiven = 0;
-    m_nHave = pending;
+    if (m_nHave > kOutputSize - kLongestString - 64 - static_cast<int>(kPieceSize)) {
+        int shift = m_nHave - kHistory;
+        std::memmove(buffer, buffer + shift, kHistory);
+        m_nBase += shift;
+        m_nHave -= shift;
+        m_nGiven -= shift;
+    }
 
     std::uint16_t* const prefixOf = m_pTables->prefix;
     std::uint16_t* const lengthOf = m_pTables->length;
     BYTE* const suffixOf = m_pTables->suffix;
-    BYTE* const target = buffer + wanted;
+    std::int64_t* const startOf = m_pTables->start;
+    const std::int64_t base = m_nBase;
+    BYTE* const target = buffer + m_nGiven + wanted;
     BYTE* out = buffer + m_nHave;
     int nextCode = m_nNextCode;
     int codeBits = m_nCodeBits;
     int oldCode = m_nOldCode;
     int character = m_nCharacter;
+    std::int64_t oldStart = m_nOldStart;
     bool needFirst = m_bNeedFirst;
     bool malformed = false;
     BitCursor in = TakeCursor();
@@ -173,11 +185,13 @@ UINT CLzwFile::DecodeSome(const BYTE*& data, UINT wanted) {
             m_bEnded = m_bEndCode = true;
             break;
         }
+        const std::int64_t here = base + (out - buffer);
         if (needFirst) {
             // A writer starts with a byte; anything else is emitted as its low byte.
             if (code > 255) malformed = true;
             character = oldCode = code & 0xFF;
             *out++ = static_cast<BYTE>(character);
+            oldStart = here;
             needFirst = false;
             continue;
         }
@@ -203,31 +217,49 @@ UINT CLzwFile::DecodeSome(const BYTE*& data, UINT wanted) {
             break;
         }
         int length;
-        if (code >= nextCode) {
+        if (code < 256) {
+            length = 1;
+            *out = static_cast<BYTE>(code);
+            character = code;
+        } else if (code < nextCode) {
+            length = lengthOf[code];
+            std::int64_t source = startOf[code];
+            if (source >= base) {
+                const BYTE* from = buffer + (source - base);
+                if (length <= 16) {
+                    // Two words in, two words out: the string ends before out begins.
+                    std::uint64_t low, high;
+                    std::memcpy(&low, from, 8);
+                    std::memcpy(&high, from + 8, 8);
+                    std::memcpy(out, &low, 8);
+                    std::memcpy(out + 8, &high, 8);
+                } else {
+                    std::memcpy(out, from, static_cast<std::size_t>(length));
+                }
+            } else {
+                BYTE* at = out + length;
+                int walk = code;
+                for (; walk > 255; walk = prefixOf[walk]) *--at = suffixOf[walk];
+                *--at = static_cast<BYTE>(walk);
+            }
+            character = out[0];
+        } else {
             // The string being defined right now: the previous one and its own first byte.
             // Any larger code is taken the same way, as the string of slot nextCode.
             if (code != nextCode) malformed = true;
             int oldLength = lengthOf[oldCode];
             length = oldLength + 1;
+            std::memmove(out, buffer + (oldStart - base), static_cast<std::size_t>(oldLength));
             out[oldLength] = static_cast<BYTE>(character);
-            BYTE* at = out + oldLength;
-            int walk = oldCode;
-            for (; walk > 255; walk = prefixOf[walk]) *--at = suffixOf[walk];
-            *--at = static_cast<BYTE>(walk);
             code = nextCode;
-        } else {
-            length = lengthOf[code];
-            BYTE* at = out + length;
-            int walk = code;
-            for (; walk > 255; walk = prefixOf[walk]) *--at = suffixOf[walk];
-            *--at = static_cast<BYTE>(walk);
-            character = walk;
         }
         prefixOf[nextCode] = static_cast<std::uint16_t>(oldCode);
         suffixOf[nextCode] = static_cast<BYTE>(character);
         lengthOf[nextCode] = static_cast<std::uint16_t>(lengthOf[oldCode] + 1);
+        startOf[nextCode] = oldStart;
         ++nextCode;
         oldCode = code;
+        oldStart = here;
         out += length;
     }
     ReturnCursor(in);
@@ -236,10 +268,11 @@ UINT CLzwFile::DecodeSome(const BYTE*& data, UINT wanted) {
     m_nCodeBits = codeBits;
     m_nOldCode = oldCode;
     m_nCharacter = character;
+    m_nOldStart = oldStart;
     m_bNeedFirst = needFirst;
     m_nHave = static_cast<int>(out - buffer);
-    int ready = std::min(m_nHave, static_cast<int>(wanted));
-    data = buffer;
-    m_nGiven = ready;
+    int ready = std::min(m_nHave, static_cast<int>(target - buffer)) - m_nGiven;
+    data = buffer + m_nGiven;
+    m_nGiven += ready;
     return static_cast<UINT>(ready);
 }
