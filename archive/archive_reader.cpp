@@ -16,8 +16,9 @@ DWORD LoadLittleEndian(const BYTE* bytes) {
     return DWORD{bytes[0]} | DWORD{bytes[1]} << 8 | DWORD{bytes[2]} << 16 | DWORD{bytes[3]} << 24;
 }
 
-std::string Count(std::uint64_t value, const char* unit) {
-    return std::to_string(value) + " " + unit + (value == 1 ? "" : "s");
+std::string Count(std::uint64_t value, const char* unit, const char* units = nullptr) {
+    std::string plural = units ? units : std::string(unit) + "s";
+    return std::to_string(value) + " " + (value == 1 ? std::string(unit) : plural);
 }
 
 }  // namespace
@@ -190,7 +191,7 @@ void ArchiveReader::WalkEntries() {
     }
     m_nEntriesFound = found;
     if (m_nBrokenAt < 0 && m_strProblem.empty() && found > m_nNames) {
-        m_strProblem = "the archive holds " + Count(found, "entry") + " but names only " + std::to_string(m_nNames) +
+        m_strProblem = "the archive holds " + Count(found, "entry", "entries") + " but names only " + std::to_string(m_nNames) +
                        "; the others are never extracted";
     }
 }
@@ -239,8 +240,8 @@ std::string ArchiveReader::Decode(const ArchiveEntry& entry, const CPackedFile::
         if (stopped) return "stopped";
         if (result.Whole(entry.unpackedSize)) return {};
         std::string progress = std::to_string(result.produced) + " of " + Count(entry.unpackedSize, "byte");
-        if (result.malformed) return "its coded data is corrupt (" + progress + " decoded)";
         if (result.ranPastData) return "its coded data ends too early (" + progress + " decoded)";
+        if (result.malformed) return "its coded data is corrupt (" + progress + " decoded)";
         if (result.endCodeEarly) return "its end code comes after only " + progress;
         return "only " + progress + " decode";
     } catch (const CFileException& exception) {
