@@ -9,7 +9,6 @@ namespace {
 constexpr int kTableBits = 16;
 constexpr std::uint32_t kTableMask = (1u << kTableBits) - 1;
 constexpr int kGenerationShift = 40;
-constexpr std::uint64_t kEntryMask = (std::uint64_t{1} << kGenerationShift) - 1;
 
 // The longest string a code can stand for: one byte more per definition.
 constexpr int kLongestString = CLzwFile::kSlotCount;
