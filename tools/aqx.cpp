@@ -14,8 +14,11 @@ struct Command {
 };
 
 const Command kCommands[] = {
-    {"script", RunScriptCommand,
-     "script check [--dump] PATH   check a Setup.ini or a distribution folder"},
+    {"script", RunScriptCommand, "script check [--dump] PATH  check a Setup.ini or a distribution folder"},
+    {"create", RunCreateCommand, "create [-m lzw|lzss|huff] [-C DIR] ARCHIVE PATH...  build an archive"},
+    {"list", RunListCommand, "list ARCHIVE  list an archive's entries"},
+    {"test", RunTestCommand, "test ARCHIVE  decode every entry and report the damaged ones"},
+    {"extract", RunExtractCommand, "extract ARCHIVE [-C DIR]  write every entry under DIR"},
 };
 
 void PrintUsage(FILE* out) {

@@ -7,3 +7,7 @@
 using Arguments = std::vector<std::string>;
 
 int RunScriptCommand(const Arguments& args);
+int RunCreateCommand(const Arguments& args);
+int RunListCommand(const Arguments& args);
+int RunTestCommand(const Arguments& args);
+int RunExtractCommand(const Arguments& args);

@@ -1,0 +1,174 @@
+#include "archive/archive_builder.h"
+
+#include <unistd.h>
+
+#include <cstring>
+#include <memory>
+
+#include "archive/entry_name.h"
+#include "platform/path.h"
+
+namespace aqx {
+namespace {
+
+constexpr std::uint64_t kLargestOffset = 0xFFFFFFFFu;
+constexpr UINT kReadBlock = 1 << 20;
+
+void StoreLittleEndian(std::string& out, DWORD value) {
+    for (int i = 0; i < 4; ++i) out += static_cast<char>(value >> (8 * i));
+}
+
+}  // namespace
+
+ArchiveBuilder::ArchiveBuilder(int kind) : m_nKind(kind) {}
+
+ArchiveBuilder::~ArchiveBuilder() { Abandon(); }
+
+bool ArchiveBuilder::Begin(const std::string& path, std::string& error) {
+    Abandon();
+    if (!PackedMagic(m_nKind)) {
+        error = "no codec was chosen";
+        return false;
+    }
+    auto full = FullWindowsPath(path);
+    if (!full || full->back() == '\\') {
+        error = "'" + path + "' is not a file path on this machine";
+        return false;
+    }
+    m_strTarget = *full;
+    std::size_t slash = m_strTarget.rfind('\\');
+    m_strTemp = m_strTarget.substr(0, slash + 1) + ".~aqx" + std::to_string(::getpid()) + "-" +
+                m_strTarget.substr(slash + 1);
+    m_names.clear();
+    m_bBegun = true;
+    return true;
+}
+
+bool ArchiveBuilder::CheckName(const std::string& name, std::string& error) const {
+    if (std::string reason = UnsafeNameReason(name); !reason.empty()) {
+        error = "cannot add '" + name + "': " + reason;
+        return false;
+    }
+    if (name.size() > kMaxEntryName) {
+        error = "cannot add '" + name + "': the name is longer than 255 bytes";
+        return false;
+    }
+    return true;
+}
+
+bool ArchiveBuilder::StartEntry(CPackedFile& file, std::string& error) {
+    UINT mode = m_names.empty() ? CFile::modeCreate | CFile::modeWrite : CFile::modeWrite;
+    CFileException failure;
+    if (!file.Open(m_strTemp.c_str(), mode, &failure)) {
+        error = std::string("cannot write the archive: ") + failure.what();
+        return false;
+    }
+    return true;
+}
+
+bool ArchiveBuilder::EndEntry(CPackedFile& file, const std::string& name, std::string& error) {
+    file.Close();
+    CFileStatus status;
+    if (CFile::GetStatus(m_strTemp.c_str(), status) && status.m_size > kLargestOffset) {
+        error = "cannot add '" + name + "': the archive would pass 4 GB";
+        return false;
+    }
+    m_names.push_back(name);
+    return true;
+}
+
+bool ArchiveBuilder::AddFile(const std::string& name, const std::string& sourcePath, std::string& error,
+                             const Progress& progress) {
+    if (!m_bBegun || !CheckName(name, error)) return false;
+    CFile source;
+    CFileException failure;
+    if (!source.Open(sourcePath.c_str(), CFile::modeRead | CFile::shareDenyNone, &failure)) {
+        error = "cannot read '" + sourcePath + "': " + failure.what();
+        return false;
+    }
+    try {
+        if (source.GetLength() > kLargestOffset) {
+            error = "cannot add '" + sourcePath + "': it is larger than 4 GB";
+            return false;
+        }
+        std::unique_ptr<CPackedFile> file(CreatePackedFile(nullptr, m_nKind));
+        if (!StartEntry(*file, error)) return false;
+        std::unique_ptr<BYTE[]> block(new BYTE[kReadBlock]);
+        std::uint64_t total = 0;
+        for (;;) {
+            UINT got = source.Read(block.get(), kReadBlock);
+            if (got == 0) break;
+            total += got;
+            if (total > kLargestOffset) {
+                error = "cannot add '" + sourcePath + "': it is larger than 4 GB";
+                return false;
+            }
+            file->WritePacked(block.get(), got);
+            if (progress) progress(got);
+        }
+        return EndEntry(*file, name, error);
+    } catch (const CFileException& exception) {
+        error = "cannot add '" + sourcePath + "': " + exception.what();
+        return false;
+    }
+}
+
+bool ArchiveBuilder::AddData(const std::string& name, const void* data, std::size_t size, std::string& error) {
+    if (!m_bBegun || !CheckName(name, error)) return false;
+    if (size > kLargestOffset) {
+        error = "cannot add '" + name + "': it is larger than 4 GB";
+        return false;
+    }
+    try {
+        std::unique_ptr<CPackedFile> file(CreatePackedFile(nullptr, m_nKind));
+        if (!StartEntry(*file, error)) return false;
+        file->WritePacked(data, static_cast<UINT>(size));
+        return EndEntry(*file, name, error);
+    } catch (const CFileException& exception) {
+        error = "cannot add '" + name + "': " + exception.what();
+        return false;
+    }
+}
+
+bool ArchiveBuilder::Finish(std::string& error) {
+    if (!m_bBegun) {
+        error = "no archive was begun";
+        return false;
+    }
+    try {
+        CFile archive;
+        CFileException failure;
+        UINT mode = m_names.empty() ? CFile::modeCreate | CFile::modeWrite : CFile::modeWrite;
+        if (!archive.Open(m_strTemp.c_str(), mode, &failure)) throw failure;
+        if (m_names.empty()) archive.Write(PackedMagic(m_nKind), 8);
+        std::uint64_t tableOffset = archive.SeekToEnd();
+        std::string table;
+        StoreLittleEndian(table, static_cast<DWORD>(m_names.size()));
+        for (const auto& name : m_names) {
+            StoreLittleEndian(table, static_cast<DWORD>(name.size()));
+            table += name;
+        }
+        if (tableOffset > kLargestOffset || tableOffset + table.size() + 4 > kLargestOffset) {
+            error = "the archive would pass 4 GB";
+            return false;
+        }
+        StoreLittleEndian(table, static_cast<DWORD>(tableOffset));
+        archive.Write(table.data(), static_cast<UINT>(table.size()));
+        archive.Close();
+        CFile::Rename(m_strTemp.c_str(), m_strTarget.c_str());
+    } catch (const CFileException& exception) {
+        error = std::string("cannot write the archive: ") + exception.what();
+        return false;
+    }
+    m_bBegun = false;
+    m_strTemp.clear();
+    return true;
+}
+
+void ArchiveBuilder::Abandon() {
+    if (!m_strTemp.empty()) DeleteFileA(m_strTemp.c_str());
+    m_strTemp.clear();
+    m_bBegun = false;
+}
+
+}  // namespace aqx

@@ -1,0 +1,252 @@
+#include "archive/archive_reader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "archive/entry_name.h"
+#include "archive/lzw_file.h"
+
+namespace aqx {
+namespace {
+
+constexpr std::int64_t kFirstHeader = 8;
+
+DWORD LoadLittleEndian(const BYTE* bytes) {
+    return DWORD{bytes[0]} | DWORD{bytes[1]} << 8 | DWORD{bytes[2]} << 16 | DWORD{bytes[3]} << 24;
+}
+
+std::string Count(std::uint64_t value, const char* unit, const char* units = nullptr) {
+    std::string plural = units ? units : std::string(unit) + "s";
+    return std::to_string(value) + " " + (value == 1 ? std::string(unit) : plural);
+}
+
+}  // namespace
+
+// Reads forward through one region of the file, a block at a time; refuses to go past the
+// region's end.
+class ArchiveReader::Cursor {
+public:
+    Cursor(CFile& file, std::int64_t position, std::int64_t end)
+        : m_file(file), m_nPosition(position), m_nEnd(end) {}
+
+    std::int64_t Position() const { return m_nPosition; }
+    std::int64_t Left() const { return m_nEnd - m_nPosition; }
+    void Skip(std::int64_t count) { m_nPosition += count; }
+
+    bool Read(void* out, std::size_t count) {
+        if (count > static_cast<std::uint64_t>(std::max<std::int64_t>(Left(), 0))) return false;
+        auto* bytes = static_cast<BYTE*>(out);
+        while (count > 0) {
+            if (m_nPosition < m_nBlockStart || m_nPosition >= m_nBlockStart + m_nBlockCount) Load();
+            if (m_nBlockCount == 0) return false;
+            auto offset = static_cast<std::size_t>(m_nPosition - m_nBlockStart);
+            std::size_t take = std::min(count, static_cast<std::size_t>(m_nBlockCount) - offset);
+            std::memcpy(bytes, m_block + offset, take);
+            bytes += take;
+            count -= take;
+            m_nPosition += static_cast<std::int64_t>(take);
+        }
+        return true;
+    }
+
+    bool ReadDword(DWORD& value) {
+        BYTE bytes[4];
+        if (!Read(bytes, sizeof bytes)) return false;
+        value = LoadLittleEndian(bytes);
+        return true;
+    }
+
+private:
+    void Load() {
+        m_nBlockStart = m_nPosition;
+        auto want = static_cast<UINT>(std::min<std::int64_t>(sizeof m_block, Left()));
+        m_file.Seek(m_nPosition, CFile::begin);
+        m_nBlockCount = static_cast<int>(m_file.Read(m_block, want));
+    }
+
+    CFile& m_file;
+    std::int64_t m_nPosition;
+    std::int64_t m_nEnd;
+    std::int64_t m_nBlockStart = 0;
+    int m_nBlockCount = 0;
+    BYTE m_block[4096];
+};
+
+std::uint64_t MaxUnpackedSize(int kind, DWORD packedSize) {
+    std::uint64_t bits = std::uint64_t{packedSize} * 8;
+    switch (kind) {
+        case kindLzss:  // every token gives at most one byte per bit it takes
+        case kindHuff:  // every symbol takes at least one bit
+            return bits;
+        case kindLzw: {
+            // Codes take 9 bits or more; the n-th code of a run gives at most n bytes, and
+            // no string is longer than the dictionary.
+            std::uint64_t codes = bits / 9;
+            std::uint64_t triangle = codes < 100000 ? codes * (codes + 1) / 2 : ~std::uint64_t{0};
+            return std::min(triangle, codes * CLzwFile::kSlotCount);
+        }
+        default: return packedSize;
+    }
+}
+
+const char* KindName(int kind) {
+    switch (kind) {
+        case kindHuff: return "huff";
+        case kindLzss: return "lzss";
+        case kindLzw: return "lzw";
+        default: return "stored";
+    }
+}
+
+ArchiveReader::ArchiveReader() = default;
+ArchiveReader::~ArchiveReader() = default;
+
+bool ArchiveReader::Open(const std::string& path, std::string& error) {
+    m_strPath = path;
+    m_pFile = std::make_unique<CFile>();
+    CFileException failure;
+    if (!m_pFile->Open(path.c_str(), CFile::modeRead | CFile::shareDenyNone, &failure)) {
+        error = std::string("cannot open it: ") + failure.what();
+        return false;
+    }
+    try {
+        m_nKind = DetectPackedKind(path.c_str());
+        m_nLength = static_cast<std::int64_t>(m_pFile->GetLength());
+        std::string unknown = m_nKind == kindNone ? "it has no archive magic, and " : "";
+        if (m_nLength < 16) {
+            error = unknown + "it is too short to be an archive (" + Count(m_nLength, "byte") + ")";
+            return false;
+        }
+        Cursor tail(*m_pFile, m_nLength - 4, m_nLength);
+        DWORD tableOffset = 0;
+        tail.ReadDword(tableOffset);
+        m_nTableOffset = tableOffset;
+        if (m_nTableOffset < kFirstHeader || m_nTableOffset > m_nLength - 8) {
+            error = unknown + "its name table offset (" + std::to_string(m_nTableOffset) +
+                    ") lies outside the file of " + Count(m_nLength, "byte");
+            return false;
+        }
+        if (std::string problem = CheckNames(); !problem.empty()) {
+            error = unknown + "its name table is damaged: " + problem;
+            return false;
+        }
+        WalkEntries();
+        m_pNames = std::make_unique<Cursor>(*m_pFile, m_nTableOffset + 4, m_nLength - 4);
+        m_pHeaders = std::make_unique<Cursor>(*m_pFile, kFirstHeader, m_nTableOffset);
+        m_pDecoder.reset(CreatePackedFile(path.c_str(), m_nKind));
+        if (!m_pDecoder->Open(path.c_str(), CFile::modeRead, &failure)) {
+            error = std::string("cannot open it: ") + failure.what();
+            return false;
+        }
+    } catch (const CFileException& exception) {
+        error = std::string("cannot read it: ") + exception.what();
+        return false;
+    }
+    m_nNext = 0;
+    return true;
+}
+
+std::string ArchiveReader::CheckNames() {
+    Cursor table(*m_pFile, m_nTableOffset, m_nLength - 4);
+    DWORD count = 0;
+    table.ReadDword(count);
+    auto signedCount = static_cast<std::int32_t>(count);
+    m_nNames = signedCount > 0 ? signedCount : 0;
+    if (m_nNames > table.Left() / 4) {
+        return "it claims " + Count(m_nNames, "name") + ", more than its " + Count(table.Left(), "byte") + " can hold";
+    }
+    for (int k = 0; k < m_nNames; ++k) {
+        DWORD length = 0;
+        if (!table.ReadDword(length)) return "name " + std::to_string(k) + " runs past the end of the file";
+        if (length > kMaxEntryName) {
+            return "name " + std::to_string(k) + " claims " + std::to_string(static_cast<std::int32_t>(length)) +
+                   " bytes (at most 255)";
+        }
+        if (table.Left() < length) return "name " + std::to_string(k) + " runs past the end of the file";
+        table.Skip(length);
+    }
+    return {};
+}
+
+void ArchiveReader::WalkEntries() {
+    Cursor headers(*m_pFile, kFirstHeader, m_nTableOffset);
+    int found = 0;
+    while (headers.Left() > 0) {
+        BYTE fields[8];
+        if (!headers.Read(fields, sizeof fields)) {
+            m_strProblem = "the entries end in the middle of a header before the name table";
+            break;
+        }
+        DWORD unpacked = LoadLittleEndian(fields);
+        DWORD packed = LoadLittleEndian(fields + 4);
+        if (packed > headers.Left()) {
+            m_nBrokenAt = found;
+            break;
+        }
+        headers.Skip(packed);
+        m_nTotalUnpacked += unpacked;
+        m_nTotalPacked += packed;
+        ++found;
+    }
+    m_nEntriesFound = found;
+    if (m_nBrokenAt < 0 && m_strProblem.empty() && found > m_nNames) {
+        m_strProblem = "the archive holds " + Count(found, "entry", "entries") + " but names only " + std::to_string(m_nNames) +
+                       "; the others are never extracted";
+    }
+}
+
+bool ArchiveReader::Next(ArchiveEntry& entry) {
+    if (m_nNext >= m_nNames) return false;
+    entry = ArchiveEntry{};
+    entry.index = m_nNext++;
+    DWORD length = 0;
+    m_pNames->ReadDword(length);
+    entry.name.resize(length);
+    m_pNames->Read(entry.name.data(), length);
+
+    if (entry.index > m_nEntriesFound || (entry.index == m_nEntriesFound && m_nBrokenAt < 0)) {
+        entry.problem = m_nBrokenAt >= 0 ? "it cannot be found: the sizes of entry " + std::to_string(m_nBrokenAt) +
+                                               " are damaged"
+                                         : "the archive has no entry for this name";
+        return true;
+    }
+    entry.headerOffset = m_pHeaders->Position();
+    BYTE fields[8] = {};
+    m_pHeaders->Read(fields, sizeof fields);
+    entry.unpackedSize = LoadLittleEndian(fields);
+    entry.packedSize = LoadLittleEndian(fields + 4);
+    m_pHeaders->Skip(entry.packedSize);
+    if (entry.index == m_nBrokenAt) {
+        entry.problem = "its packed size (" + std::to_string(entry.packedSize) + ") runs past the end of the entries";
+    } else if (entry.unpackedSize > MaxUnpackedSize(m_nKind, entry.packedSize)) {
+        entry.problem = "it claims " + Count(entry.unpackedSize, "byte") + " from only " +
+                        Count(entry.packedSize, "packed byte");
+    }
+    return true;
+}
+
+std::string ArchiveReader::Decode(const ArchiveEntry& entry, const CPackedFile::PieceSink& sink) {
+    if (!entry.problem.empty()) return entry.problem;
+    try {
+        if (!m_pDecoder->SelectEntry(entry.index, 0) || m_pDecoder->m_nHeaderPos != entry.headerOffset) {
+            return "it cannot be found";
+        }
+        bool stopped = false;
+        EntryDecodeResult result = m_pDecoder->DecodeSelected([&](const BYTE* data, UINT count) {
+            stopped = !sink(data, count);
+            return !stopped;
+        });
+        if (stopped) return "stopped";
+        if (result.Whole(entry.unpackedSize)) return {};
+        std::string progress = std::to_string(result.produced) + " of " + Count(entry.unpackedSize, "byte");
+        if (result.ranPastData) return "its coded data ends too early (" + progress + " decoded)";
+        if (result.malformed) return "its coded data is corrupt (" + progress + " decoded)";
+        if (result.endCodeEarly) return "its end code comes after only " + progress;
+        return "only " + progress + " decode";
+    } catch (const CFileException& exception) {
+        return std::string("it cannot be read: ") + exception.what();
+    }
+}
+
+}  // namespace aqx

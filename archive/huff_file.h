@@ -1,0 +1,60 @@
+// CHuffFile: entries coded byte by byte with adaptive Huffman coding ("QXFFHUFF").
+//
+// Writer and reader start each entry from the same tree and update it the same way after
+// every data byte, so no table is stored. Symbols 0-255 are bytes, 256 ends the entry and
+// 257 (escape) precedes the 8 bits of a byte not seen before in the entry. A symbol's code
+// is its path from the root: a step to an odd-numbered node is 0, to an even one 1.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "archive/packed_file.h"
+
+class CHuffFile : public CPackedFile {
+public:
+    static constexpr int kEndSymbol = 256;
+    static constexpr int kEscapeSymbol = 257;
+    static constexpr int kSymbolCount = 258;
+    static constexpr int kNodeCount = 2 * kSymbolCount - 1;
+    static constexpr DWORD kHalvingWeight = 0x8000;
+    static constexpr int kPathLimit = 64;
+
+    BOOL Open(LPCSTR path, UINT mode, CFileException* error = nullptr) override;
+    // May be called any number of times per entry.
+    void WritePacked(const void* data, UINT count) override;
+
+protected:
+    void StartEntry() override;
+    UINT DecodeSome(const BYTE*& data, UINT wanted) override;
+    void FinishEntry() override;
+    bool WritesSizes() const override { return true; }
+
+private:
+    // A node of the code tree. An inner node's child is the index of its first child (the
+    // second is the next index); a leaf's child is ~symbol, so a negative child marks a leaf.
+    struct Node {
+        DWORD weight;
+        std::int16_t parent;  // -1 for the root
+        std::int16_t child;
+    };
+    static bool IsLeaf(const Node& node) { return node.child < 0; }
+    static int SymbolOf(const Node& node) { return ~node.child; }
+
+    void ResetModel();
+    void PutSymbol(int symbol);
+    void AddLeaf(int symbol);
+    void BumpWeight(int symbol);
+    void BumpFrom(int node);
+    // BumpWeight for a leaf reached from the root through path[0..depth-1].
+    void BumpPath(const int* path, int depth);
+    void ExchangeNodes(int i, int j);
+    void HalveWeights();
+
+    int m_leaf[kSymbolCount] = {};
+    int m_nNextFree = 0;
+    Node m_nodes[kNodeCount] = {};
+
+    std::unique_ptr<BYTE[]> m_pOutput;
+    bool m_bEnded = false;
+};

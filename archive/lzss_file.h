@@ -1,0 +1,125 @@
+// CLzssFile: entries coded with LZSS over a 4,096-byte sliding window ("QXFFLZSS").
+//
+// Tokens, most significant bit first: a literal is 1 and the byte; a match is 0, the
+// window position P (12 bits, 1 to 4095) and L - 2 (4 bits) for a length L of 2 to 17; the
+// end is 0 and twelve zero bits. Both sides start an entry at window position 1, store every
+// byte they produce at the current position and advance it. The writer finds its matches
+// with a binary search tree over window positions; which match it picks (among equally long
+// ones, the last met on the search path) is part of the format's byte-exact output.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "archive/packed_file.h"
+
+class CLzssFile : public CPackedFile {
+public:
+    static constexpr int kWindowSize = 4096;
+    static constexpr int kMaxMatch = 17;
+
+    CLzssFile();
+    ~CLzssFile() override;
+
+    BOOL Open(LPCSTR path, UINT mode, CFileException* error = nullptr) override;
+    // May be called any number of times per entry: the entry is what the calls give, joined;
+    // the look-ahead is drained only when the entry is closed.
+    void WritePacked(const void* data, UINT count) override;
+    void Close() override;
+
+protected:
+    void StartEntry() override;
+    UINT DecodeSome(const BYTE*& data, UINT wanted) override;
+    void FinishEntry() override;
+    bool WritesSizes() const override { return true; }
+
+private:
+    static constexpr int kRoot = kWindowSize;
+    // Positions near the start of the window are mirrored after its end so that strings
+    // that wrap compare without modulo arithmetic, a word at a time.
+    static constexpr int kMirror = 32;
+
+    void StoreWindowByte(int position, BYTE value) {
+        m_window[position] = value;
+        if (position < kMirror) m_window[kWindowSize + position] = value;
+    }
+    void StartCoding();
+    // Codes tokens until the look-ahead is empty; without final it stops where it would
+    // need an input byte that has not arrived yet.
+    void RunCoder(bool final);
+    // Where a new string belongs in the tree's order: its neighbours before (pred) and after
+    // (succ) with the bytes each shares with it, or a node with an equal string.
+    struct Neighbours {
+        int pred = 0;
+        int predCount = 0;
+        int succ = 0;
+        int succCount = 0;
+        int equal = 0;
+    };
+    static constexpr int kFingerSteps = 6;
+    static constexpr int kHeadBits = 14;
+
+    int InsertPosition(int r);
+    void RemovePosition(int p);
+    void ReplaceNode(int p, int c);
+    // Leading equal bytes of the strings at r and t (up to 17); larger when r's is greater.
+    [[gnu::always_inline]] inline int CompareStrings(int r, int t, bool& larger) const;
+    [[gnu::always_inline]] inline bool FindFromFinger(int r, int finger, Neighbours& found) const;
+    [[gnu::always_inline]] inline int PlaceBetween(int r, const Neighbours& found);
+    [[gnu::always_inline]] inline void TakePlace(int r, int t);
+    [[gnu::always_inline]] inline void Attach(int r, int t, int direction);
+    [[gnu::always_inline]] inline void LinkBetween(int r, int before, int after);
+    [[gnu::always_inline]] inline void Unlink(int p);
+    // Runs of positions whose strings start with the same two bytes, found through the
+    // first and last of each run and a bitmap of the runs that exist.
+    int PrefixOf(int p) const { return m_window[p] << 8 | m_window[p + 1]; }
+    [[gnu::always_inline]] inline bool FindFromRuns(int r, Neighbours& found) const;
+    [[gnu::always_inline]] inline void NoteInserted(int r);
+    [[gnu::always_inline]] inline void NoteRemoved(int p);
+    [[gnu::always_inline]] inline void NoteReplaced(int r, int t);
+    [[gnu::always_inline]] inline int RunBefore(int prefix) const;  // the nearest existing run below prefix, or -1
+    [[gnu::always_inline]] inline int RunAfter(int prefix) const;   // the nearest existing run above prefix, or -1
+    std::uint32_t HeadOf(int r) const {
+        std::uint32_t first;
+        __builtin_memcpy(&first, m_window + r, 4);
+        return (first * 2654435761u) >> (32 - kHeadBits);
+    }
+
+    // Writer
+    int m_nState = 0;
+    int m_nPos = 1;
+    int m_nLookAhead = 0;
+    int m_nReplaceCount = 0;  // steps of the last token's replace loop still to run
+    int m_nMatchLength = 0;
+    int m_nMatchPos = 0;
+    UINT m_nInputLeft = 0;
+    int m_nFill = 0;
+    const BYTE* m_pInput = nullptr;
+    BYTE m_window[kWindowSize + kMirror] = {};
+    // The search tree: for each window position and the root, its parent, smaller child
+    // ([0]) and larger child ([1]); 0 means none.
+    std::uint16_t m_parent[kWindowSize + 1] = {};
+    std::uint16_t m_child[2][kWindowSize + 1] = {};
+    // The tree's positions in sorted order of their strings (0 ends the list), which finds
+    // a node's neighbours without walking the tree.
+    std::uint16_t m_prev[kWindowSize + 1] = {};
+    std::uint16_t m_next[kWindowSize + 1] = {};
+    // The position last inserted with each hash of its first four bytes.
+    std::uint16_t m_head[1 << kHeadBits] = {};
+    int m_nLastBest = 0;
+    struct Run {
+        std::uint16_t first;
+        std::uint16_t last;
+    };
+    std::unique_ptr<Run[]> m_pRuns;  // one per two-byte prefix
+    std::uint64_t m_runWords[1024] = {};
+    std::uint64_t m_runSummary[16] = {};
+
+    // Reader: the decoded bytes with the last 4,096 before them, which are the window.
+    // Bytes of a match that runs past the piece asked for wait at m_nGiven..m_nHave.
+    std::unique_ptr<BYTE[]> m_pDecoded;
+    int m_nHave = 0;
+    int m_nGiven = 0;
+    std::uint64_t m_nTotal = 0;  // bytes the entry has produced
+    bool m_bEnded = false;
+};

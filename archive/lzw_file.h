@@ -1,0 +1,74 @@
+// CLzwFile: entries coded with LZW ("QXFFLZW ").
+//
+// Codes are 9 bits wide at first and widen up to 15 bits; 0-255 are bytes, 256 ends the
+// entry, 257 widens the codes by one bit, 258 restarts with an empty dictionary, and 259 on
+// are strings in order of definition, at most 32,767 before the writer restarts. Which
+// codes are put out depends only on which strings are known, not on how they are found:
+// the writer keeps them in an open-addressed hash table that is never more than half full.
+// Every string a code stands for has already been put out whole, so the reader copies it
+// from the bytes decoded before (kept back for that) and walks the code's prefixes only when
+// they lie further back.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "archive/packed_file.h"
+
+class CLzwFile : public CPackedFile {
+public:
+    static constexpr int kSlotCount = 35023;
+    static constexpr int kEndCode = 256;
+    static constexpr int kWidenCode = 257;
+    static constexpr int kRestartCode = 258;
+    static constexpr int kFirstCode = 259;
+    static constexpr int kMaxCodeBits = 15;
+    static constexpr int kLastCode = 32767;
+
+    CLzwFile();
+    ~CLzwFile() override;
+
+    BOOL Open(LPCSTR path, UINT mode, CFileException* error = nullptr) override;
+    // May be called any number of times per entry, with the same result as one call.
+    void WritePacked(const void* data, UINT count) override;
+
+protected:
+    void StartEntry() override;
+    UINT DecodeSome(const BYTE*& data, UINT wanted) override;
+    void FinishEntry() override;
+    bool WritesSizes() const override { return true; }
+
+private:
+    bool AllocDictionary();
+    void FreeDictionary();
+    void ResetDictionary();
+    // The table slot that holds (prefix, byte), or the free slot where it belongs.
+    std::uint32_t FindSlot(std::uint32_t key) const;
+
+    // Writer: each used slot holds (generation << 40) | (key << 16) | code with key =
+    // prefix << 8 | byte; a slot of an older generation is free, so a restart is one
+    // increment.
+    std::unique_ptr<std::uint64_t[]> m_pSlots;
+    std::uint64_t m_nGeneration = 1;
+    bool m_bDictionary = false;
+    bool m_bStarted = false;
+    int m_nNextCode = kFirstCode;
+    int m_nCodeBits = 9;
+    int m_nWidenAt = 511;
+    int m_nStringCode = 0;
+
+    // Reader: per code its prefix code, last byte, length and where it was last put out.
+    // m_pOutput keeps up to kHistory bytes before the output for the copies; output waits
+    // between m_nGiven and m_nHave when a string runs past the piece asked for.
+    struct ReaderTables;
+    std::unique_ptr<ReaderTables> m_pTables;
+    std::unique_ptr<BYTE[]> m_pOutput;
+    std::int64_t m_nBase = 0;  // entry offset of m_pOutput[0]
+    int m_nHave = 0;
+    int m_nGiven = 0;
+    int m_nOldCode = 0;
+    int m_nCharacter = 0;
+    std::int64_t m_nOldStart = 0;  // entry offset where the old code's string was put out
+    bool m_bNeedFirst = true;
+    bool m_bEnded = false;
+};

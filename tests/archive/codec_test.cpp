@@ -1,0 +1,202 @@
+// The three codecs: the examples that fix the format, agreement with plain transcriptions
+// of the writers, round trips across sizes and kinds of data, and the codec-specific paths
+// (LZW widening and restart, Huffman weight halving, LZSS window wrap).
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "archive/huff_file.h"
+#include "archive/lzss_file.h"
+#include "archive/lzw_file.h"
+#include "tests/archive/archive_fixture.h"
+#include "tests/archive/reference_coders.h"
+
+namespace aqx::test {
+namespace {
+
+using Coded = std::vector<std::uint8_t>;
+
+class CodecTest : public ArchiveTest {};
+
+TEST_F(CodecTest, ExamplesAreCodedByteForByte) {
+    struct Case {
+        int kind;
+        std::string input;
+        Coded expected;  // the whole entry, or its start when prefixOnly
+        bool prefixOnly;
+    };
+    const Case cases[] = {
+        {kindLzw, "abc", {0x30, 0x98, 0x8C, 0x70}, true},
+        {kindLzw, "aaaa", {0x30, 0xC0, 0xCC, 0x30}, true},
+        {kindLzss, "abc", {0xB0, 0xD8, 0xAC, 0x60, 0x00}, false},
+        {kindLzss, "aaaaa", {0xB0, 0x80, 0x04, 0x80}, true},
+        {kindLzss, "abcabcabcabc", {0xB0, 0xD8, 0xAC, 0x60, 0x01, 0x70}, true},
+        {kindHuff, "a", {0xB0, 0xC0}, false},
+        {kindHuff, "abc", {0xB0, 0x8C, 0x43, 0x1A}, false},
+        {kindHuff, "aab", {0xB0, 0xA3, 0x10}, false},
+    };
+    for (const auto& c : cases) {
+        std::string path = WriteEntries("example.aqx", c.kind, {c.input});
+        Coded coded = CodedBytes(path);
+        if (c.prefixOnly) coded.resize(std::min(coded.size(), c.expected.size()));
+        EXPECT_EQ(coded, c.expected) << "kind " << c.kind << " input '" << c.input << "'";
+        EXPECT_EQ(ReadEntry(path, 0), c.input);
+    }
+}
+
+TEST_F(CodecTest, LzwCodesAreNineBitsUntilWidened) {
+    // 97, 98, 99, 256: four 9-bit codes, 36 bits in 5 bytes.
+    std::string path = WriteEntries("abc.aqx", kindLzw, {"abc"});
+    EXPECT_EQ(CodedBytes(path), (Coded{0x30, 0x98, 0x8C, 0x70, 0x00}));
+    std::string header = FileBytes(path).substr(0, 16);
+    EXPECT_EQ(header, std::string("QXFFLZW \x03\0\0\0\x05\0\0\0", 16));
+}
+
+// Every byte each fast writer puts out must be what the plain transcription puts out.
+TEST_F(CodecTest, WritersAgreeWithPlainTranscriptions) {
+    struct Coder {
+        int kind;
+        std::function<Coded(const std::string&)> reference;
+    };
+    const Coder coders[] = {{kindLzw, ReferenceLzw}, {kindLzss, ReferenceLzss}, {kindHuff, ReferenceHuff}};
+    const std::vector<std::string> inputs = {
+        "",
+        "x",
+        TextData(16),
+        TextData(17),
+        TextData(18),
+        RunData(4095),
+        TextData(4097),
+        RandomData(5000, 1),
+        std::string(70000, 'a'),  // LZSS: the 17-byte match that replaces a tree node
+        TextData(200000),
+        RunData(150000),
+        RandomData(100000, 2) + TextData(100000),  // LZW widens to 15 bits and restarts
+    };
+    for (const auto& coder : coders) {
+        for (const auto& input : inputs) {
+            std::string path = WriteEntries("agree.aqx", coder.kind, {input}, 777);
+            EXPECT_EQ(CodedBytes(path), coder.reference(input)) << "kind " << coder.kind << ", " << input.size()
+                                                                 << " bytes";
+        }
+    }
+}
+
+TEST_F(CodecTest, EveryCodecRoundTripsAcrossSizesAndData) {
+    const std::vector<std::size_t> sizes = {0, 1, 2, 16, 17, 18, 4095, 4096, 4097, 70001};
+    const std::function<std::string(std::size_t)> kinds[] = {
+        TextData, [](std::size_t size) { return RandomData(size, 7); }, RunData};
+    for (int kind : {kindLzw, kindLzss, kindHuff}) {
+        for (std::size_t size : sizes) {
+            for (const auto& make : kinds) {
+                std::string data = make(size);
+                std::string path = WriteEntries("trip.aqx", kind, {data});
+                EXPECT_EQ(ReadEntry(path, 0), data) << "kind " << kind << ", " << size << " bytes";
+                EXPECT_EQ(DecodeEntry(path, 0), data) << "kind " << kind << ", " << size << " bytes";
+            }
+        }
+    }
+}
+
+TEST_F(CodecTest, LargeEntriesRoundTripPieceByPiece) {
+    std::string data = TextData(3'000'000) + RandomData(500'000, 3) + RunData(1'000'000);
+    for (int kind : {kindLzw, kindLzss, kindHuff}) {
+        std::string path = WriteEntries("large.aqx", kind, {data}, 1 << 20);
+        EXPECT_TRUE(DecodeEntry(path, 0) == data) << "kind " << kind;
+        EXPECT_TRUE(ReadEntry(path, 0) == data) << "kind " << kind;
+    }
+}
+
+TEST_F(CodecTest, WritingInPiecesGivesTheSameBytesAsOneCall) {
+    std::string data = TextData(10000) + RandomData(3000, 4);
+    for (int kind : {kindLzw, kindLzss, kindHuff}) {
+        Coded whole = CodedBytes(WriteEntries("whole.aqx", kind, {data}));
+        for (std::size_t piece : {1, 5, 16, 17, 4096}) {
+            EXPECT_EQ(CodedBytes(WriteEntries("pieces.aqx", kind, {data}, piece)), whole)
+                << "kind " << kind << ", pieces of " << piece;
+        }
+    }
+}
+
+TEST_F(CodecTest, LzwWidensAtCode512AndRestartsAfter32767) {
+    // Random bytes define a new code for almost every byte: 257 follows the code that
+    // defines 511, and 258 the one that defines 32767.
+    std::string data = RandomData(60000, 5);
+    std::string path = WriteEntries("lzw.aqx", kindLzw, {data});
+    Coded coded = CodedBytes(path);
+    // Walk the codes as the reader does and note where the controls come.
+    std::size_t bit = 0;
+    auto next = [&](int width) {
+        int code = 0;
+        for (int i = 0; i < width; ++i, ++bit) code = code << 1 | ((coded[bit / 8] >> (7 - bit % 8)) & 1);
+        return code;
+    };
+    int width = 9, codes = 0, widenings = 0, restarts = 0, widthAtRestart = 0;
+    for (;;) {
+        int code = next(width);
+        if (code == CLzwFile::kEndCode) break;
+        if (code == CLzwFile::kWidenCode) {
+            ++widenings;
+            ++width;
+            if (widenings == 1) {
+                EXPECT_EQ(codes, 511 - 258);  // the code that defined 511 came last
+            }
+            continue;
+        }
+        if (code == CLzwFile::kRestartCode) {
+            ++restarts;
+            widthAtRestart = width;
+            width = 9;
+            continue;
+        }
+        ++codes;
+    }
+    EXPECT_GE(widenings, 6);
+    EXPECT_GE(restarts, 1);
+    EXPECT_EQ(widthAtRestart, 15);
+    EXPECT_EQ(ReadEntry(path, 0), data);
+}
+
+TEST_F(CodecTest, HuffmanHalvesItsWeightsAndStaysInStep) {
+    // The root starts at 2 and gains 1 per byte: byte 32,767 finds it at 32,768.
+    for (std::size_t size : {32766, 32767, 32768, 100000}) {
+        std::string data = TextData(size);
+        std::string path = WriteEntries("huff.aqx", kindHuff, {data});
+        EXPECT_EQ(CodedBytes(path), ReferenceHuff(data)) << size;
+        EXPECT_EQ(ReadEntry(path, 0), data) << size;
+    }
+}
+
+TEST_F(CodecTest, EntriesOfOneArchiveDecodeEachFromTheInitialState) {
+    const std::vector<std::string> entries = {TextData(5000), "", RandomData(300, 9), TextData(5000), "q"};
+    for (int kind : {kindLzw, kindLzss, kindHuff}) {
+        std::string path = WriteEntries("multi.aqx", kind, entries);
+        for (int i = static_cast<int>(entries.size()) - 1; i >= 0; --i) {
+            EXPECT_EQ(ReadEntry(path, i), entries[i]) << "kind " << kind << " entry " << i;
+            EXPECT_EQ(DecodeEntry(path, i), entries[i]) << "kind " << kind << " entry " << i;
+        }
+    }
+}
+
+TEST_F(CodecTest, AnEmptyLzwEntryHoldsCodeZeroAndTheEndCode) {
+    std::string path = WriteEntries("empty.aqx", kindLzw, {""});
+    // 0 and 256 in 9 bits each: 000000000 100000000, padded.
+    EXPECT_EQ(CodedBytes(path), (Coded{0x00, 0x40, 0x00}));
+    EXPECT_EQ(ReadEntry(path, 0), "");
+}
+
+TEST_F(CodecTest, AReadOfCountZeroPlacesNothing) {
+    for (int kind : {kindLzw, kindLzss, kindHuff}) {
+        std::string path = WriteEntries("zero.aqx", kind, {"abc"});
+        std::unique_ptr<CPackedFile> file(CreatePackedFile(path.c_str(), kindLzw));
+        ASSERT_TRUE(file->Open(path.c_str(), CFile::modeRead));
+        char buffer[4] = {'x', 'x', 'x', 'x'};
+        EXPECT_EQ(file->Read(buffer, 0), 0u);
+        EXPECT_EQ(std::string(buffer, 4), "xxxx");
+    }
+}
+
+}  // namespace
+}  // namespace aqx::test
