@@ -7,3 +7,4 @@
 using Arguments = std::vector<std::string>;
 
 int RunScriptCommand(const Arguments& args);
+int RunQx10Command(const Arguments& args);
