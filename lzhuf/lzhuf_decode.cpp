@@ -11,27 +11,9 @@
 #include "lzhuf/huffman_tree.h"
 #include "lzhuf/lzhuf_codec.h"
 #include "lzhuf/lzhuf_format.h"
-
-namespace {
+#include "lzhuf/symbol_code.h"
 
 using namespace aqx::lzhuf;
-
-int ReadSymbol(BitReader& reader, const HuffmanTree& tree) {
-    int link = tree.ChildLinkOf(kRoot);
-    while (link < kNodes)
-        link = tree.ChildLinkOf(link + reader.GetBit());
-    return link - kNodes;
-}
-
-int ReadPosition(BitReader& reader) {
-    int bits = reader.GetByte();
-    int upper = kPositionCode.value[bits];
-    for (int more = kPositionCode.bitCount[bits] - 2; more > 0; --more)
-        bits = (bits << 1) + reader.GetBit();
-    return (upper << 6) | (bits & 0x3F);
-}
-
-}  // namespace
 
 void CLzhufCodec::Decode() {
     m_nMode = 2;

@@ -1,13 +1,13 @@
 // CLzhufCodec::Encode: LZSS with the match trees, then the adaptive Huffman code of each
 // literal or match length, and the fixed prefix code of each match position.
 #include <cstring>
-#include <vector>
 
 #include "lzhuf/bit_stream.h"
 #include "lzhuf/huffman_tree.h"
 #include "lzhuf/lzhuf_codec.h"
 #include "lzhuf/lzhuf_format.h"
 #include "lzhuf/match_tree.h"
+#include "lzhuf/symbol_code.h"
 
 namespace {
 
@@ -18,40 +18,6 @@ struct ReportWriteError {
     void operator()() const { codec->ReportError(1); }
 };
 using Writer = BitWriter<ReportWriteError>;
-
-// Writes the code of symbol from the tree's root down to its leaf. A code is normally a
-// few bits long, but long runs of very uneven frequencies can push a leaf far down: such
-// a code is written in pieces, whole.
-void WriteSymbol(Writer& writer, const HuffmanTree& tree, int symbol) {
-    std::uint64_t code = 0;  // the bit chosen at the leaf is the lowest
-    int length = 0;
-    for (int node = tree.LeafOf(symbol); node != kRoot; node = tree.ParentOf(node)) {
-        if (length == 64) {
-            // Deeper than 64 levels: collect the whole path and write it from the root.
-            std::vector<bool> path;
-            for (int step = tree.LeafOf(symbol); step != kRoot; step = tree.ParentOf(step))
-                path.push_back(step & 1);
-            for (auto bit = path.rbegin(); bit != path.rend(); ++bit)
-                writer.Put(*bit ? 1 : 0, 1);
-            return;
-        }
-        code |= static_cast<std::uint64_t>(node & 1) << length;
-        ++length;
-    }
-    if (length > 32) {
-        writer.Put(static_cast<std::uint32_t>(code >> 32), length - 32);
-        length = 32;
-    }
-    std::uint64_t mask = (std::uint64_t{1} << length) - 1;
-    writer.Put(static_cast<std::uint32_t>(code & mask), length);
-}
-
-void WritePosition(Writer& writer, int position) {
-    int upper = position >> 6;
-    int length = kPositionCode.length[upper];
-    writer.Put(static_cast<std::uint32_t>(kPositionCode.code[upper] >> (8 - length)), length);
-    writer.Put(static_cast<std::uint32_t>(position & 0x3F), 6);
-}
 
 }  // namespace
 
