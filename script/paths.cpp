@@ -24,8 +24,7 @@ CString ExpandScriptMacros(const CString& text) {
     GetSetupScript().GetValue("General", "Destination", destination);
     CString source;
     GetSourceFolder(source);
-    if (source.GetLength() > 0 && source[source.GetLength() - 1] == '\\')
-        source = source.Left(source.GetLength() - 1);
+    if (source.GetLength() > 0 && source[source.GetLength() - 1] == '\\') source = source.Left(source.GetLength() - 1);
 
     CString result = text;
     ReplaceNoCase(result, "$(Windows)", windows, true);
@@ -39,20 +38,11 @@ void GetPathPart(LPCSTR path, CString& out, int part) {
     out.Empty();
     aqx::PathParts parts = aqx::SplitPath(path ? path : "");
     switch (part) {
-        case 0:
-            out = parts.drive;
-            break;
-        case 1:
-            out = parts.folder;
-            break;
-        case 2:
-            out = parts.title;
-            break;
-        case 3:
-            out = parts.extension.empty() ? std::string() : parts.extension.substr(1);
-            break;
-        default:
-            break;
+        case 0: out = parts.drive; break;
+        case 1: out = parts.folder; break;
+        case 2: out = parts.title; break;
+        case 3: out = parts.extension.empty() ? std::string() : parts.extension.substr(1); break;
+        default: break;
     }
 }
 
@@ -65,8 +55,7 @@ bool ReadTextFile(LPCSTR path, CString& out) {
     out.Empty();
     try {
         CFile file;
-        if (!file.Open(path, CFile::modeRead | CFile::typeBinary))
-            return false;
+        if (!file.Open(path, CFile::modeRead | CFile::typeBinary)) return false;
         std::string data(file.GetLength(), '\0');
         data.resize(file.Read(data.data(), static_cast<UINT>(data.size())));
         data.resize(std::string(data.c_str()).size());
@@ -80,10 +69,8 @@ bool ReadTextFile(LPCSTR path, CString& out) {
 CString MakeTempFileName() {
     char folder[MAX_PATH] = {};
     char name[MAX_PATH] = {};
-    if (GetTempPathA(sizeof folder, folder) >= sizeof folder)
-        return CString();
-    if (GetTempFileNameA(folder, "~MS", 0, name) == 0)
-        return CString();
+    if (GetTempPathA(sizeof folder, folder) >= sizeof folder) return CString();
+    if (GetTempFileNameA(folder, "~MS", 0, name) == 0) return CString();
     return name;
 }
 

@@ -46,19 +46,16 @@ const std::map<std::string_view, std::set<std::string_view>>& NamedKeys() {
 
 bool EqualNoCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
            });
 }
 
 // The number a key is read as: plain decimal, no sign, no leading zero.
 std::optional<int> ListNumber(std::string_view key) {
-    if (key.empty() || key.size() > 9 || (key.size() > 1 && key[0] == '0'))
-        return std::nullopt;
+    if (key.empty() || key.size() > 9 || (key.size() > 1 && key[0] == '0')) return std::nullopt;
     int number = 0;
     for (char ch : key) {
-        if (ch < '0' || ch > '9')
-            return std::nullopt;
+        if (ch < '0' || ch > '9') return std::nullopt;
         number = number * 10 + (ch - '0');
     }
     return number;
@@ -70,22 +67,20 @@ bool LooksNumeric(std::string_view key) {
 
 const NumberedList* ListOf(std::string_view section) {
     for (const auto& list : kLists)
-        if (section == list.section)
-            return &list;
+        if (section == list.section) return &list;
     return nullptr;
 }
 
 class Checker {
-  public:
-    Checker(const char* scriptPath, const char* sourceFolder)
-        : m_path(scriptPath), m_source(sourceFolder) {}
+public:
+    Checker(const char* scriptPath, const char* sourceFolder) : m_path(scriptPath), m_source(sourceFolder) {}
 
     bool ReadLines();
     void CheckLists();
     void CheckDistribution();
     ScriptCheckResult Finish();
 
-  private:
+private:
     void Warn(int line, std::string message) { m_warnings.push_back({line, std::move(message)}); }
     void CheckSection(int line, const std::string& name);
     void CheckAssignment(int line, const std::string& section, const ScriptLine& parsed);
@@ -105,8 +100,7 @@ class Checker {
 
 bool Checker::ReadLines() {
     CStdioFile file;
-    if (!file.Open(m_path.c_str(), CFile::modeRead | CFile::typeText))
-        return false;
+    if (!file.Open(m_path.c_str(), CFile::modeRead | CFile::typeText)) return false;
     std::string section;
     CString line;
     int number = 0;
@@ -143,59 +137,48 @@ void Checker::CheckSection(int line, const std::string& name) {
         Warn(line, "the section has no name; its lines are ignored");
         return;
     }
-    if (NamedKeys().count(name) || !m_reportedSections.insert(name).second)
-        return;
+    if (NamedKeys().count(name) || !m_reportedSections.insert(name).second) return;
     std::string message = "section [" + name + "] is not read by the installer";
     for (const auto& [known, keys] : NamedKeys())
-        if (EqualNoCase(known, name))
-            message += " (names are case-sensitive: [" + std::string(known) + "])";
+        if (EqualNoCase(known, name)) message += " (names are case-sensitive: [" + std::string(known) + "])";
     Warn(line, message);
 }
 
 void Checker::CheckAssignment(int line, const std::string& section, const ScriptLine& parsed) {
     const std::string& key = parsed.name;
     bool blankBefore = !key.empty() && (key.back() == ' ' || key.back() == '\t');
-    bool blankAfter =
-        !parsed.value.empty() && (parsed.value.front() == ' ' || parsed.value.front() == '\t');
+    bool blankAfter = !parsed.value.empty() && (parsed.value.front() == ' ' || parsed.value.front() == '\t');
     if (blankBefore || blankAfter) {
-        Warn(line,
-             "blanks around '=': the key is '" + key + "' and the value '" + parsed.value + "'");
+        Warn(line, "blanks around '=': the key is '" + key + "' and the value '" + parsed.value + "'");
         return;
     }
     auto keys = NamedKeys().find(section);
-    if (keys == NamedKeys().end() || keys->second.count(key))
-        return;
+    if (keys == NamedKeys().end() || keys->second.count(key)) return;
     if (ListOf(section)) {
-        if (ListNumber(key))
-            return;  // gaps and ranges are checked on the whole list
+        if (ListNumber(key)) return;  // gaps and ranges are checked on the whole list
         if (LooksNumeric(key)) {
             Warn(line, "key '" + key + "' in [" + section +
-                           "] is not read: list numbers are plain decimal without sign, blanks or "
-                           "leading zeros");
+                           "] is not read: list numbers are plain decimal without sign, blanks or leading zeros");
             return;
         }
     }
     std::string message = "key '" + key + "' in [" + section + "] is not read by the installer";
     for (const auto& known : keys->second)
-        if (EqualNoCase(known, key))
-            message += " (keys are case-sensitive: '" + std::string(known) + "')";
+        if (EqualNoCase(known, key)) message += " (keys are case-sensitive: '" + std::string(known) + "')";
     Warn(line, message);
 }
 
 void Checker::CheckLists() {
     for (const auto& list : kLists) {
         const CMapStringToString* keys = m_store.GetSection(list.section);
-        if (!keys)
-            continue;
+        if (!keys) continue;
         std::map<int, std::string> numbered;
         for (const auto& [key, value] : *keys)
-            if (auto number = ListNumber(key.str()))
-                numbered[*number] = key.str();
+            if (auto number = ListNumber(key.str())) numbered[*number] = key.str();
 
         int next = list.first;
         CString value;
-        while (next <= list.last &&
-               m_store.GetNumberedValue(list.section, static_cast<short>(next), value)) {
+        while (next <= list.last && m_store.GetNumberedValue(list.section, static_cast<short>(next), value)) {
             std::string_view entry = value.str();
             if (list.separatorCount > 0 &&
                 std::count(entry.begin(), entry.end(), list.separator) < list.separatorCount) {
@@ -206,8 +189,7 @@ void Checker::CheckLists() {
             ++next;
         }
         for (const auto& [number, key] : numbered) {
-            if (number >= list.first && number < next)
-                continue;
+            if (number >= list.first && number < next) continue;
             std::string why;
             if (number < list.first) {
                 why = "the list starts at " + std::to_string(list.first);
@@ -228,15 +210,13 @@ void Checker::CheckDistribution() {
     short license = 0;
     m_store.GetShort("General", "License", license);
     if (license != 0 && !Exists("License.txt"))
-        Warn(LineOf("General", "License"),
-             "'License' asks for the license step but there is no License.txt");
+        Warn(LineOf("General", "License"), "'License' asks for the license step but there is no License.txt");
 
     short copyMode = 0;
     bool hasCopyMode = m_store.GetShort("General", "CopyMode", copyMode);
     if (copyMode == 0 && !Exists("Setup.aqx") && !Exists("Windows.aqx") && !Exists("System.aqx")) {
         Warn(hasCopyMode ? LineOf("General", "CopyMode") : 0,
-             "'CopyMode' is 0 (archives) but none of Setup.aqx, Windows.aqx and System.aqx is "
-             "present: "
+             "'CopyMode' is 0 (archives) but none of Setup.aqx, Windows.aqx and System.aqx is present: "
              "nothing will be installed");
     }
     CString from;
@@ -244,17 +224,15 @@ void Checker::CheckDistribution() {
         std::string folder = m_source + from.str();
         DWORD attributes = GetFileAttributesA(folder.c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
-            Warn(LineOf("Copy", "From"),
-                 "the 'Copy' / 'From' folder '" + folder + "' does not exist");
+            Warn(LineOf("Copy", "From"), "the 'Copy' / 'From' folder '" + folder + "' does not exist");
     }
 }
 
 ScriptCheckResult Checker::Finish() {
-    std::stable_sort(
-        m_warnings.begin(), m_warnings.end(), [](const ScriptWarning& a, const ScriptWarning& b) {
-            // Findings about the whole distribution (line 0) come last.
-            return (a.line == 0 ? INT32_MAX : a.line) < (b.line == 0 ? INT32_MAX : b.line);
-        });
+    std::stable_sort(m_warnings.begin(), m_warnings.end(), [](const ScriptWarning& a, const ScriptWarning& b) {
+        // Findings about the whole distribution (line 0) come last.
+        return (a.line == 0 ? INT32_MAX : a.line) < (b.line == 0 ? INT32_MAX : b.line);
+    });
     return {true, {}, std::move(m_warnings)};
 }
 
@@ -289,17 +267,14 @@ ScriptText::ScriptText(const char* scriptPath) {
 }
 
 ScriptText::~ScriptText() {
-    if (!m_expanded.empty())
-        DeleteFileQuietly(m_expanded.c_str());
+    if (!m_expanded.empty()) DeleteFileQuietly(m_expanded.c_str());
 }
 
 ScriptCheckResult CheckSetupScript(const char* scriptPath, const char* sourceFolder) {
     ScriptText text(scriptPath);
-    if (text.Path().empty())
-        return {false, text.Error(), {}};
+    if (text.Path().empty()) return {false, text.Error(), {}};
     Checker checker(text.Path().c_str(), sourceFolder);
-    if (!checker.ReadLines())
-        return {};
+    if (!checker.ReadLines()) return {};
     checker.CheckLists();
     checker.CheckDistribution();
     return checker.Finish();

@@ -8,12 +8,10 @@ ScriptLine ParseScriptLine(std::string& line, bool inSection) {
     ScriptLine result;
     // The line is a C string to the parser: a NUL byte ends it.
     line.resize(std::strlen(line.c_str()));
-    if (line.size() < 3)
-        return result;
+    if (line.size() < 3) return result;
     TrimBlanks(line.data());
     line.resize(std::strlen(line.c_str()));
-    if (line.empty())
-        return result;
+    if (line.empty()) return result;
 
     char field[kMaxScriptName + 1];
     if (line[0] == ';') {
@@ -36,8 +34,7 @@ ScriptLine ParseScriptLine(std::string& line, bool inSection) {
     std::size_t equals = line.find('=');
     if (!inSection) {
         result.kind = ScriptLine::outsideSection;
-        if (equals != std::string::npos)
-            result.name = line.substr(0, equals);
+        if (equals != std::string::npos) result.name = line.substr(0, equals);
         return result;
     }
     std::size_t nameLength = equals == std::string::npos ? line.size() : equals;

@@ -23,11 +23,10 @@ CString ExpandScript(const CString& path) {
     }
     CLzhufCodec codec;
     if (!codec.ConvertFile(path, expanded, 0)) {
-        aqx::Log(aqx::LogLevel::warning, "the compressed setup script %s cannot be read",
-                 path.GetString());
+        aqx::Log(aqx::LogLevel::warning, "the compressed setup script %s cannot be read", path.GetString());
     } else if (codec.GetStreamStatus() != Qx10StreamStatus::complete) {
-        aqx::Log(aqx::LogLevel::warning,
-                 "the compressed setup script %s is damaged or not compressed", path.GetString());
+        aqx::Log(aqx::LogLevel::warning, "the compressed setup script %s is damaged or not compressed",
+                 path.GetString());
     }
     return expanded;
 }
@@ -40,20 +39,17 @@ BOOL CSetupScript::Load(LPCSTR path, BOOL compressed) {
     CString parsed = m_strPath;
     if (compressed) {
         parsed = ExpandScript(m_strPath);
-        if (parsed.IsEmpty())
-            return FALSE;
+        if (parsed.IsEmpty()) return FALSE;
     }
     struct RemoveExpanded {
         const CString& path;
         BOOL compressed;
         ~RemoveExpanded() {
-            if (compressed)
-                DeleteFileQuietly(path);
+            if (compressed) DeleteFileQuietly(path);
         }
     } removeExpanded{parsed, compressed};
     CStdioFile file;
-    if (!file.Open(parsed, CFile::modeRead | CFile::typeText))
-        return FALSE;
+    if (!file.Open(parsed, CFile::modeRead | CFile::typeText)) return FALSE;
     try {
         Parse(file);
     } catch (const CFileException& error) {
@@ -80,10 +76,8 @@ void CSetupScript::Parse(CStdioFile& file) {
 BOOL CSetupScript::GetValue(LPCSTR section, LPCSTR key, CString& value, BOOL unescape) const {
     value.Empty();
     auto found = m_sections.find(CString(section));
-    if (found == m_sections.end() || !found->second.Lookup(key, value))
-        return FALSE;
-    if (unescape)
-        std::replace(value.str().begin(), value.str().end(), '`', '\n');
+    if (found == m_sections.end() || !found->second.Lookup(key, value)) return FALSE;
+    if (unescape) std::replace(value.str().begin(), value.str().end(), '`', '\n');
     return TRUE;
 }
 
@@ -94,8 +88,7 @@ BOOL CSetupScript::SetValue(LPCSTR section, LPCSTR key, LPCSTR value, BOOL escap
         keys.RemoveKey(key);
         return TRUE;
     }
-    if (escape)
-        std::replace(stored.str().begin(), stored.str().end(), '\n', '`');
+    if (escape) std::replace(stored.str().begin(), stored.str().end(), '\n', '`');
     keys.SetAt(key, stored);
     return TRUE;
 }
@@ -108,29 +101,23 @@ BOOL CSetupScript::GetNumberedValue(LPCSTR section, short number, CString& value
 
 BOOL CSetupScript::GetShort(LPCSTR section, LPCSTR key, short& result) const {
     CString value;
-    if (!GetValue(section, key, value))
-        return FALSE;
+    if (!GetValue(section, key, value)) return FALSE;
     // atoi's value, kept to its low 16 bits; atoi itself is undefined beyond int, so the
     // digits are read here with the same rules and wrap as a 16-bit store would.
     const char* text = value.GetString();
-    while (*text == ' ' || (*text >= '\t' && *text <= '\r'))
-        ++text;
+    while (*text == ' ' || (*text >= '\t' && *text <= '\r')) ++text;
     bool negative = *text == '-';
-    if (*text == '-' || *text == '+')
-        ++text;
+    if (*text == '-' || *text == '+') ++text;
     unsigned number = 0;
-    for (; *text >= '0' && *text <= '9'; ++text)
-        number = number * 10 + static_cast<unsigned>(*text - '0');
-    if (negative)
-        number = 0u - number;
+    for (; *text >= '0' && *text <= '9'; ++text) number = number * 10 + static_cast<unsigned>(*text - '0');
+    if (negative) number = 0u - number;
     result = static_cast<short>(static_cast<unsigned short>(number & 0xFFFF));
     return TRUE;
 }
 
 std::vector<CString> CSetupScript::GetSectionNames() const {
     std::vector<CString> names;
-    for (const auto& [name, keys] : m_sections)
-        names.push_back(name);
+    for (const auto& [name, keys] : m_sections) names.push_back(name);
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -140,9 +127,7 @@ const CMapStringToString* CSetupScript::GetSection(LPCSTR section) const {
     return found == m_sections.end() ? nullptr : &found->second;
 }
 
-void CSetupScript::RemoveAll() {
-    m_sections.clear();
-}
+void CSetupScript::RemoveAll() { m_sections.clear(); }
 
 CSetupScript& GetSetupScript() {
     static CSetupScript script;

@@ -14,7 +14,7 @@
 class CStdioFile;
 
 class CSetupScript : public CObject {
-  public:
+public:
     // Reads the file into the store (adding to what it holds); false when the file cannot be
     // opened. A compressed file is expanded into a temporary copy first.
     BOOL Load(LPCSTR path, BOOL compressed = FALSE);
@@ -39,7 +39,7 @@ class CSetupScript : public CObject {
     const CMapStringToString* GetSection(LPCSTR section) const;
     void RemoveAll();
 
-  private:
+private:
     CString m_strPath;
     std::unordered_map<CString, CMapStringToString, CStringHash> m_sections;
     BOOL m_bCompressed = FALSE;

@@ -12,15 +12,12 @@ std::string LowerCopy(std::string_view text) {
     return copy.str();
 }
 
-bool IsBlank(char ch) {
-    return ch == ' ' || ch == '\t';
-}
+bool IsBlank(char ch) { return ch == ' ' || ch == '\t'; }
 
 }  // namespace
 
 int ReplaceNoCase(CString& target, LPCSTR find, LPCSTR replacement, bool all) {
-    if (!find || !*find)
-        return 0;
+    if (!find || !*find) return 0;
     const std::string haystack = LowerCopy(target.str());
     const std::string needle = LowerCopy(find);
     const std::string_view with = replacement ? replacement : "";
@@ -32,8 +29,7 @@ int ReplaceNoCase(CString& target, LPCSTR find, LPCSTR replacement, bool all) {
         result.append(target.str(), from, at - from).append(with);
         from = at + needle.size();
         ++count;
-        if (!all)
-            break;
+        if (!all) break;
     }
     if (count > 0) {
         result.append(target.str(), from);
@@ -44,18 +40,15 @@ int ReplaceNoCase(CString& target, LPCSTR find, LPCSTR replacement, bool all) {
 
 int FindNoCase(LPCSTR text, LPCSTR find, int start) {
     std::string haystack = LowerCopy(text ? text : "");
-    if (start < 0)
-        start = 0;
-    if (static_cast<std::size_t>(start) > haystack.size())
-        return -1;
+    if (start < 0) start = 0;
+    if (static_cast<std::size_t>(start) > haystack.size()) return -1;
     std::size_t at = haystack.find(LowerCopy(find ? find : ""), static_cast<std::size_t>(start));
     return at == std::string::npos ? -1 : static_cast<int>(at);
 }
 
 bool SplitField(CString& head, CString& text, char separator) {
     int at = text.Find(separator);
-    if (at < 0)
-        return false;
+    if (at < 0) return false;
     head = text.Left(at);
     text = text.Mid(at + 1);
     return true;
@@ -69,19 +62,15 @@ bool ExtractToken(char* buffer, std::size_t bufferSize, char* text, char delimit
         std::memcpy(buffer, text, copied);
         buffer[copied] = '\0';
     }
-    if (!found)
-        return false;
+    if (!found) return false;
     std::memmove(text, found + 1, std::strlen(found + 1) + 1);
     return true;
 }
 
 void TrimBlanks(char* text) {
     std::size_t length = std::strlen(text);
-    while (length > 0 && IsBlank(text[length - 1]))
-        text[--length] = '\0';
+    while (length > 0 && IsBlank(text[length - 1])) text[--length] = '\0';
     std::size_t lead = 0;
-    while (lead < length && IsBlank(text[lead]))
-        ++lead;
-    if (lead > 0)
-        std::memmove(text, text + lead, length - lead + 1);
+    while (lead < length && IsBlank(text[lead])) ++lead;
+    if (lead > 0) std::memmove(text, text + lead, length - lead + 1);
 }

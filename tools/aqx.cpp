@@ -14,30 +14,25 @@ struct Command {
 };
 
 const Command kCommands[] = {
-    {"script", RunScriptCommand,
-     "script check [--dump] PATH   check a Setup.ini or a distribution folder"},
-    {"qx10", RunQx10Command,
-     "qx10 pack IN OUT             compress a file (a setup script) into a QX10 stream"},
+    {"script", RunScriptCommand, "script check [--dump] PATH   check a Setup.ini or a distribution folder"},
+    {"qx10", RunQx10Command, "qx10 pack IN OUT             compress a file (a setup script) into a QX10 stream"},
     {"qx10", RunQx10Command, "qx10 unpack IN OUT           expand a QX10 stream"},
 };
 
 void PrintUsage(FILE* out) {
     std::fprintf(out, "usage: aqx COMMAND [ARGUMENTS]\n\ncommands:\n");
-    for (const auto& command : kCommands)
-        std::fprintf(out, "  aqx %s\n", command.usage);
+    for (const auto& command : kCommands) std::fprintf(out, "  aqx %s\n", command.usage);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h") ||
-        !std::strcmp(argv[1], "help")) {
+    if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h") || !std::strcmp(argv[1], "help")) {
         PrintUsage(argc < 2 ? stderr : stdout);
         return argc < 2 ? 2 : 0;
     }
     for (const auto& command : kCommands) {
-        if (std::strcmp(argv[1], command.name) == 0)
-            return command.run(Arguments(argv + 2, argv + argc));
+        if (std::strcmp(argv[1], command.name) == 0) return command.run(Arguments(argv + 2, argv + argc));
     }
     std::fprintf(stderr, "aqx: unknown command '%s' (aqx --help lists them)\n", argv[1]);
     return 2;

@@ -20,15 +20,13 @@ constexpr int kExitWarnings = 1;
 constexpr int kExitUnreadable = 2;
 
 int Usage() {
-    std::fprintf(stderr,
-                 "usage: aqx script check [--dump] PATH\n"
-                 "  PATH is a Setup.ini or a distribution folder that holds one\n");
+    std::fprintf(stderr, "usage: aqx script check [--dump] PATH\n"
+                         "  PATH is a Setup.ini or a distribution folder that holds one\n");
     return kExitUnreadable;
 }
 
 // The script's Windows path and its folder (with a trailing backslash), or an error.
-bool LocateScript(const std::string& path, std::string& script, std::string& folder,
-                  std::string& error) {
+bool LocateScript(const std::string& path, std::string& script, std::string& folder, std::string& error) {
     auto full = aqx::FullWindowsPath(path);
     if (!full) {
         error = "cannot read '" + path + "': the path cannot be mapped to this machine";
@@ -37,17 +35,15 @@ bool LocateScript(const std::string& path, std::string& script, std::string& fol
     script = *full;
     DWORD attributes = GetFileAttributesA(script.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        if (script.back() != '\\')
-            script += '\\';
+        if (script.back() != '\\') script += '\\';
         script += "Setup.ini";
     }
     folder = script.substr(0, script.rfind('\\') + 1);
     CFile probe;
     CFileException failure;
     if (!probe.Open(script.c_str(), CFile::modeRead, &failure)) {
-        error =
-            "cannot read '" + path + "': " +
-            (failure.m_lOsError ? std::strerror(failure.m_lOsError) : "the file cannot be opened");
+        error = "cannot read '" + path + "': " +
+                (failure.m_lOsError ? std::strerror(failure.m_lOsError) : "the file cannot be opened");
         return false;
     }
     return true;
@@ -68,8 +64,7 @@ void Dump(const CSetupScript& store) {
         std::vector<std::pair<CString, CString>> keys(store.GetSection(section)->begin(),
                                                       store.GetSection(section)->end());
         std::sort(keys.begin(), keys.end());
-        for (const auto& [key, value] : keys)
-            std::printf("%s=%s\n", key.GetString(), value.GetString());
+        for (const auto& [key, value] : keys) std::printf("%s=%s\n", key.GetString(), value.GetString());
     }
 }
 
@@ -88,8 +83,7 @@ int Check(const Arguments& args) {
             return Usage();
         }
     }
-    if (path.empty())
-        return Usage();
+    if (path.empty()) return Usage();
 
     std::string script, folder, error;
     if (!LocateScript(path, script, folder, error)) {
@@ -107,8 +101,7 @@ int Check(const Arguments& args) {
         return kExitClean;
     }
     ScriptCheckResult result = CheckSetupScript(script.c_str(), folder.c_str());
-    if (!result.readable)
-        return CannotRead(path, result.error);
+    if (!result.readable) return CannotRead(path, result.error);
     for (const auto& warning : result.warnings) {
         if (warning.line > 0) {
             std::printf("%s:%d: %s\n", path.c_str(), warning.line, warning.message.c_str());
@@ -122,7 +115,6 @@ int Check(const Arguments& args) {
 }  // namespace
 
 int RunScriptCommand(const Arguments& args) {
-    if (args.empty() || args[0] != "check")
-        return Usage();
+    if (args.empty() || args[0] != "check") return Usage();
     return Check(Arguments(args.begin() + 1, args.end()));
 }

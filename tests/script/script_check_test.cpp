@@ -20,21 +20,18 @@ struct Expected {
 };
 
 class ScriptCheckTest : public TempFolderTest {
-  protected:
-    std::vector<ScriptWarning> Check(const std::string& script,
-                                     const std::vector<std::string>& files = {}) {
+protected:
+    std::vector<ScriptWarning> Check(const std::string& script, const std::vector<std::string>& files = {}) {
         std::filesystem::remove_all(m_driveC + "/dist");
         WriteFile("drive_c/dist/Setup.ini", script);
-        for (const auto& file : files)
-            WriteFile("drive_c/dist/" + file, "x");
+        for (const auto& file : files) WriteFile("drive_c/dist/" + file, "x");
         ScriptCheckResult result = CheckSetupScript("C:\\dist\\Setup.ini", "C:\\dist\\");
         EXPECT_TRUE(result.readable);
         return result.warnings;
     }
-    static void ExpectWarnings(const std::vector<ScriptWarning>& actual,
-                               const std::vector<Expected>& expected, const std::string& name) {
-        ASSERT_EQ(actual.size(), expected.size())
-            << name << ": " << (actual.empty() ? "" : actual[0].message);
+    static void ExpectWarnings(const std::vector<ScriptWarning>& actual, const std::vector<Expected>& expected,
+                               const std::string& name) {
+        ASSERT_EQ(actual.size(), expected.size()) << name << ": " << (actual.empty() ? "" : actual[0].message);
         for (std::size_t i = 0; i < expected.size(); ++i) {
             EXPECT_EQ(actual[i].line, expected[i].line) << name << ": " << actual[i].message;
             EXPECT_NE(actual[i].message.find(expected[i].text), std::string::npos)
@@ -70,8 +67,7 @@ TEST_F(ScriptCheckTest, LineFindings) {
         {"too long a key", "[General]\n" + std::string(300, 'k') + "=v\n", {{2, "skipped"}}},
         {"unnamed section", "[]x\n", {{1, "no name"}}},
     };
-    for (const auto& c : cases)
-        ExpectWarnings(Check(c.script, kArchive), c.expected, c.name);
+    for (const auto& c : cases) ExpectWarnings(Check(c.script, kArchive), c.expected, c.name);
 }
 
 TEST_F(ScriptCheckTest, ListFindings) {
@@ -81,12 +77,8 @@ TEST_F(ScriptCheckTest, ListFindings) {
         std::vector<Expected> expected;
     };
     const Case cases[] = {
-        {"gap",
-         "[Del]\n0=a\n1=b\n3=c\n",
-         {{4, "entry 3 is never read: the list ends at the gap after 1"}}},
-        {"Ini starting at 0",
-         "[Ini]\n0=a\tb\tc\td\te\n",
-         {{2, "entry 0 is never read: the list starts at 1"}}},
+        {"gap", "[Del]\n0=a\n1=b\n3=c\n", {{4, "entry 3 is never read: the list ends at the gap after 1"}}},
+        {"Ini starting at 0", "[Ini]\n0=a\tb\tc\td\te\n", {{2, "entry 0 is never read: the list starts at 1"}}},
         {"Ini without its first entry",
          "[Ini]\n2=a\tb\tc\td\te\n",
          {{2, "the list has no entry 1, so it is empty"}}},
@@ -96,25 +88,21 @@ TEST_F(ScriptCheckTest, ListFindings) {
         // A key emptied later in the file is gone, so the list ends before it.
         {"removed entry", "[Del]\n0=a\n1=b\n2=c\n1= \n", {{4, "entry 2 is never read"}}},
     };
-    for (const auto& c : cases)
-        ExpectWarnings(Check(c.script, kArchive), c.expected, c.name);
+    for (const auto& c : cases) ExpectWarnings(Check(c.script, kArchive), c.expected, c.name);
 
     std::string big = "[Group]\nGroup=G\n";
-    for (int i = 1; i <= 1000; ++i)
-        big += std::to_string(i) + "=t\tc\ti\t0\n";
+    for (int i = 1; i <= 1000; ++i) big += std::to_string(i) + "=t\tc\ti\t0\n";
     ExpectWarnings(Check(big, kArchive), {{1002, "no number above 999"}}, "Group over 999");
 }
 
 TEST_F(ScriptCheckTest, DistributionFindings) {
     ExpectWarnings(Check("[General]\nLicense=1\n", kArchive), {{2, "no License.txt"}}, "license");
     ExpectWarnings(Check("[General]\nLicense=abc\n", kArchive), {}, "license reads as 0");
-    ExpectWarnings(Check("[General]\nTitle=x\n"), {{0, "none of Setup.aqx"}},
-                   "no archives, no CopyMode");
+    ExpectWarnings(Check("[General]\nTitle=x\n"), {{0, "none of Setup.aqx"}}, "no archives, no CopyMode");
     ExpectWarnings(Check("[General]\nCopyMode=0\n"), {{2, "none of Setup.aqx"}}, "no archives");
     ExpectWarnings(Check("[General]\nCopyMode=0\n", {"System.aqx"}), {}, "one archive is enough");
     ExpectWarnings(Check("[General]\nCopyMode=1\n[Copy]\nFrom=Payload\n"),
-                   {{4, "'Copy' / 'From' folder 'C:\\dist\\Payload' does not exist"}},
-                   "missing tree");
+                   {{4, "'Copy' / 'From' folder 'C:\\dist\\Payload' does not exist"}}, "missing tree");
     ExpectWarnings(Check("[General]\nCopyMode=1\n[Copy]\nFrom=Payload\n", {"payload/file.txt"}), {},
                    "tree found whatever its case");
 }
@@ -129,8 +117,7 @@ TEST_F(ScriptCheckTest, ACompressedScriptIsCheckedLikeItsText) {
     ASSERT_TRUE(CLzhufCodec().ConvertFile("plain.ini", "C:\\dist\\Setup.ini", 1));
     ScriptCheckResult result = CheckSetupScript("C:\\dist\\Setup.ini", "C:\\dist\\");
     ASSERT_TRUE(result.readable);
-    ExpectWarnings(result.warnings, {{2, "blanks around '='"}, {6, "entry 2 is never read"}},
-                   "compressed");
+    ExpectWarnings(result.warnings, {{2, "blanks around '='"}, {6, "entry 2 is never read"}}, "compressed");
 }
 
 TEST_F(ScriptCheckTest, ADamagedCompressedScriptIsUnreadable) {

@@ -16,7 +16,7 @@ using aqx::test::TempFolderTest;
 using Store = std::map<std::string, std::map<std::string, std::string>>;
 
 class SetupScriptTest : public TempFolderTest {
-  protected:
+protected:
     // Loads text as a script file and returns what the store holds.
     Store LoadText(const std::string& text) {
         WriteFile("Setup.ini", text);
@@ -28,8 +28,7 @@ class SetupScriptTest : public TempFolderTest {
         Store store;
         for (const CString& section : script.GetSectionNames()) {
             auto& keys = store[section.str()];
-            for (const auto& [key, value] : *script.GetSection(section))
-                keys[key.str()] = value.str();
+            for (const auto& [key, value] : *script.GetSection(section)) keys[key.str()] = value.str();
         }
         return store;
     }
@@ -47,25 +46,17 @@ TEST_F(SetupScriptTest, FollowsTheLineRules) {
         {"three characters are enough", "[S]\na=b\na=\n", {{"S", {{"a", "b"}}}}},
         {"short lines are ignored", "[S]\nab\nk=\n", {}},
         {"comments after trimming", "[S]\n  ; note=x\n\t;x=y\nk=v\n", {{"S", {{"k", "v"}}}}},
-        {"blanks around = belong to key and value",
-         "[General]\nTitle = Setup\n",
-         {{"General", {{"Title ", " Setup"}}}}},
+        {"blanks around = belong to key and value", "[General]\nTitle = Setup\n", {{"General", {{"Title ", " Setup"}}}}},
         {"outer blanks are trimmed", "  [S]  \n\t k=v \t\n", {{"S", {{"k", "v"}}}}},
         {"section without ]", "[General\nTitle=X\n", {{"General", {{"Title", "X"}}}}},
         {"text after ] is ignored", "[S] trailing\nk=v\n", {{"S", {{"k", "v"}}}}},
-        {"blanks inside brackets belong to the name",
-         "[ General ]\nk=v\n",
-         {{" General ", {{"k", "v"}}}}},
-        {"keys are case-sensitive",
-         "[S]\ntitle=a\nTitle=b\n",
-         {{"S", {{"title", "a"}, {"Title", "b"}}}}},
+        {"blanks inside brackets belong to the name", "[ General ]\nk=v\n", {{" General ", {{"k", "v"}}}}},
+        {"keys are case-sensitive", "[S]\ntitle=a\nTitle=b\n", {{"S", {{"title", "a"}, {"Title", "b"}}}}},
         {"value keeps = and ;", "[General]\nRun=a=b ; c\n", {{"General", {{"Run", "a=b ; c"}}}}},
         {"last assignment wins", "[S]\nName=a\nName=b\n", {{"S", {{"Name", "b"}}}}},
         {"empty value removes the key", "[S]\nName=a\nName=\n", {{"S", {}}}},
         {"blanks keep a short removal", "[S]\nk=a\nk= \n", {{"S", {}}}},
-        {"sections continue",
-         "[Copy]\n0=a\n[Del]\n0=b\n[Copy]\n1=c\n",
-         {{"Copy", {{"0", "a"}, {"1", "c"}}}, {"Del", {{"0", "b"}}}}},
+        {"sections continue", "[Copy]\n0=a\n[Del]\n0=b\n[Copy]\n1=c\n", {{"Copy", {{"0", "a"}, {"1", "c"}}}, {"Del", {{"0", "b"}}}}},
         // A section exists only once something is stored in it.
         {"nothing before the first section", "k=v\n[S]\n", {}},
         {"nothing in an unnamed section", "[S]\n[]x\nk=v\n", {}},
@@ -79,8 +70,7 @@ TEST_F(SetupScriptTest, FollowsTheLineRules) {
         {"too long an unassigned line", "[S]\n" + longName + "\n", {}},
         {"a long value is fine", "[S]\nk=" + longName + "\n", {{"S", {{"k", longName}}}}},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(LoadText(c.text), c.expected) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(LoadText(c.text), c.expected) << c.name;
 }
 
 TEST_F(SetupScriptTest, LoadAddsToTheStoreAndAMissingFileLeavesItAsItWas) {
@@ -101,8 +91,7 @@ TEST_F(SetupScriptTest, ACompressedScriptIsExpandedIntoATemporaryCopyThatIsRemov
     std::filesystem::create_directory(Host("tmp"));
     struct TemporaryFolder {
         explicit TemporaryFolder(const std::string& folder) {
-            if (const char* previous = std::getenv("TMPDIR"))
-                saved = previous;
+            if (const char* previous = std::getenv("TMPDIR")) saved = previous;
             ::setenv("TMPDIR", folder.c_str(), 1);
         }
         ~TemporaryFolder() {
@@ -119,8 +108,7 @@ TEST_F(SetupScriptTest, ACompressedScriptIsExpandedIntoATemporaryCopyThatIsRemov
     ASSERT_TRUE(CLzhufCodec().ConvertFile("plain.ini", "Setup.ini", 1));
     CSetupScript script;
     EXPECT_TRUE(script.Load("Setup.ini", TRUE));
-    EXPECT_EQ(Contents(script),
-              (Store{{"General", {{"Title", "Packed"}}}, {"Del", {{"0", "C:\\x"}}}}));
+    EXPECT_EQ(Contents(script), (Store{{"General", {{"Title", "Packed"}}}, {"Del", {{"0", "C:\\x"}}}}));
 
     // A failed expansion leaves an empty copy, and an empty copy loads as an empty script.
     for (const char* failing : {"plain.ini", "missing.ini"}) {
@@ -164,10 +152,8 @@ TEST(SetupScriptStoreTest, GetShortReadsLikeAtoiInSixteenBits) {
         short expected;
     };
     const Case cases[] = {
-        {"1", 1},      {"70000", 4464},
-        {"abc", 0},    {"12abc", 12},
-        {" -1", -1},   {"+7", 7},
-        {"65535", -1}, {"99999999999", static_cast<short>(99999999999LL & 0xFFFF)},
+        {"1", 1}, {"70000", 4464}, {"abc", 0}, {"12abc", 12}, {" -1", -1}, {"+7", 7}, {"65535", -1},
+        {"99999999999", static_cast<short>(99999999999LL & 0xFFFF)},
     };
     CSetupScript script;
     for (const auto& c : cases) {
@@ -188,13 +174,11 @@ TEST_F(SetupScriptTest, HugeInputLoads) {
     ASSERT_EQ(store["S"]["k"].size(), 10u << 20);
 
     std::string many = "[S]\n";
-    for (int i = 0; i < 1000000; ++i)
-        many += std::to_string(i % 1000) + "=x\n";
+    for (int i = 0; i < 1000000; ++i) many += std::to_string(i % 1000) + "=x\n";
     EXPECT_EQ(LoadText(many)["S"].size(), 1000u);
 
     std::string junk;
-    for (int i = 0; i < 100000; ++i)
-        junk += static_cast<char>((i * 7919) % 256);
+    for (int i = 0; i < 100000; ++i) junk += static_cast<char>((i * 7919) % 256);
     LoadText(junk);
 }
 
