@@ -22,9 +22,10 @@ int CountEqualBytes(const BYTE* key, const BYTE* other, int& difference) {
             continue;
         int first = std::endian::native == std::endian::little ? std::countr_zero(different) / 8
                                                                : std::countl_zero(different) / 8;
-        int index = offset + first;
-        difference = key[index] - other[index];
-        return index;
+        // The differing bytes come from the words already loaded: no further load waits.
+        int shift = std::endian::native == std::endian::little ? first * 8 : 56 - first * 8;
+        difference = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+        return offset + first;
     }
     for (int index = kLongestMatch - 3; index < kLongestMatch; ++index) {
         difference = key[index] - other[index];
@@ -47,13 +48,16 @@ void MatchTree::Insert(int r) {
     const BYTE* key = &m_ring[r];
     int difference = 1;
     int p = kTreeRoots + key[0];
+    int matchLength = 0;
+    int matchPosition = m_matchPosition;
     m_right[r] = m_left[r] = kEmptyLink;
-    m_matchLength = 0;
     for (;;) {
         short* link = difference >= 0 ? &m_right[p] : &m_left[p];
         if (*link == kEmptyLink) {
             *link = static_cast<short>(r);
             m_parent[r] = static_cast<short>(p);
+            m_matchLength = matchLength;
+            m_matchPosition = matchPosition;
             return;
         }
         p = *link;
@@ -61,15 +65,18 @@ void MatchTree::Insert(int r) {
         if (equal <= kLongestLiteralMatch)
             continue;
         int position = ((r - p) & kRingMask) - 1;
-        if (equal > m_matchLength) {
-            m_matchPosition = position;
-            m_matchLength = equal;
+        if (equal > matchLength) {
+            matchPosition = position;
+            matchLength = equal;
             if (equal >= kLongestMatch)
                 break;
-        } else if (equal == m_matchLength && position < m_matchPosition) {
-            m_matchPosition = position;
+        } else if (equal == matchLength && position < matchPosition) {
+            // Of equally long matches the nearest wins.
+            matchPosition = position;
         }
     }
+    m_matchLength = matchLength;
+    m_matchPosition = matchPosition;
     Replace(p, r);
 }
 

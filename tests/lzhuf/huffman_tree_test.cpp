@@ -74,7 +74,7 @@ TEST(HuffmanTreeTest, TheTreeStaysSortedThroughRebuilds) {
     tree.Start();
     // 0x8000 at the root forces a rebuild; several of them halve the counts again and again.
     for (int step = 0; step < 200000; ++step)
-        tree.Update((step * step) % 7 == 0 ? 256 + step % 58 : step % 40);
+        tree.Update(step % 7 == 0 ? 256 + step % 58 : step % 40);
     for (int node = 0; node + 1 < kNodes; ++node)
         ASSERT_LE(tree.FrequencyOf(node), tree.FrequencyOf(node + 1));
     EXPECT_LE(tree.FrequencyOf(kRoot), kRebuildFrequency);
