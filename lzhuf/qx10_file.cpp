@@ -14,16 +14,17 @@ namespace {
 // Thrown by the strict codec's hooks to end a conversion at its first fault.
 struct ConversionStopped {
     Qx10Fault fault;
+    int error;  // errno of a failed write
 };
 
 // A codec whose hooks stop at a failed write, and, when decoding, as soon as a progress
 // report finds that the coded bits have run out.
 class StrictCodec : public CLzhufCodec {
   public:
-    void ReportError(int) override { throw ConversionStopped{Qx10Fault::writeFailed}; }
+    void ReportError(int) override { throw ConversionStopped{Qx10Fault::writeFailed, errno}; }
     void ReportProgress(DWORD&, DWORD&) override {
         if (GetStreamStatus() == Qx10StreamStatus::endedEarly)
-            throw ConversionStopped{Qx10Fault::endedEarly};
+            throw ConversionStopped{Qx10Fault::endedEarly, 0};
     }
 };
 
@@ -40,9 +41,9 @@ Qx10Result CheckSource(LPCSTR source, std::uint64_t& length) {
     CFile file;
     CFileException failure;
     if (!file.Open(source, CFile::modeRead, &failure)) {
-        return {Qx10Fault::sourceUnreadable,
-                "cannot read " + Quoted(source) + ": " +
-                    ErrnoText(failure.m_lOsError, "it cannot be opened")};
+        std::string reason = ErrnoText(failure.m_lOsError, "it cannot be opened");
+        return {Qx10Fault::sourceUnreadable, "cannot read " + Quoted(source) + ": " + reason,
+                reason};
     }
     length = file.GetLength();
     return {};
@@ -53,15 +54,17 @@ Qx10Result Convert(LPCSTR source, LPCSTR target, bool encode) {
     try {
         errno = 0;
         if (!codec.ConvertFile(source, target, encode ? 1 : 0)) {
-            return {Qx10Fault::targetUnwritable, "cannot write " + Quoted(target) + ": " +
-                                                     ErrnoText(errno, "it cannot be created")};
+            std::string reason = ErrnoText(errno, "it cannot be created");
+            return {Qx10Fault::targetUnwritable, "cannot write " + Quoted(target) + ": " + reason,
+                    reason};
         }
     } catch (const ConversionStopped& stopped) {
         if (stopped.fault == Qx10Fault::writeFailed) {
-            return {stopped.fault,
-                    "cannot write " + Quoted(target) + ": " + ErrnoText(errno, "write failed")};
+            std::string reason = ErrnoText(stopped.error, "the write failed");
+            return {stopped.fault, "cannot write " + Quoted(target) + ": " + reason, reason};
         }
-        return {stopped.fault, Quoted(source) + " ends before its stated length has been decoded"};
+        return {
+            stopped.fault, Quoted(source) + " ends before its stated length has been decoded", {}};
     }
     if (encode)
         return {};
@@ -70,14 +73,17 @@ Qx10Result Convert(LPCSTR source, LPCSTR target, bool encode) {
             return {};
         case Qx10StreamStatus::wrongMagic:
             return {Qx10Fault::wrongMagic,
-                    Quoted(source) + " is not a QX10 stream (it does not begin with \"QX10\")"};
+                    Quoted(source) + " is not a QX10 stream (it does not begin with \"QX10\")",
+                    {}};
         case Qx10StreamStatus::truncatedLength:
-            return {Qx10Fault::truncatedLength, Quoted(source) + " ends inside its length field"};
+            return {
+                Qx10Fault::truncatedLength, Quoted(source) + " ends inside its length field", {}};
         case Qx10StreamStatus::endedEarly:
             break;
     }
     return {Qx10Fault::endedEarly,
-            Quoted(source) + " ends before its stated length has been decoded"};
+            Quoted(source) + " ends before its stated length has been decoded",
+            {}};
 }
 
 }  // namespace
@@ -102,7 +108,8 @@ Qx10Result PackQx10File(LPCSTR source, LPCSTR target) {
         return checked;
     if (length > 0xFFFFFFFFu) {
         return {Qx10Fault::sourceTooLarge,
-                Quoted(source) + " is too large: a QX10 stream holds at most 4,294,967,295 bytes"};
+                Quoted(source) + " is too large: a QX10 stream holds at most 4,294,967,295 bytes",
+                {}};
     }
     return Convert(source, target, true);
 }

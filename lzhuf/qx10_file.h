@@ -23,6 +23,7 @@ enum class Qx10Fault {
 struct Qx10Result {
     Qx10Fault fault = Qx10Fault::none;
     std::string message;  // one line for the user, empty when there was no fault
+    std::string reason;   // the system's reason for a file that cannot be opened or written
 
     explicit operator bool() const { return fault == Qx10Fault::none; }
 };

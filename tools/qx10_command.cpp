@@ -100,11 +100,10 @@ int Convert(const std::string& command, const std::string& in, const std::string
     aqx::Qx10Result result = convert(in.c_str(), pending.WindowsPath().c_str());
     if (!result) {
         // Name the user's target, not the temporary file.
-        std::string message = result.message;
-        if (result.fault == aqx::Qx10Fault::writeFailed ||
-            result.fault == aqx::Qx10Fault::targetUnwritable)
-            message = "cannot write '" + out + "'" + message.substr(message.find(':'));
-        return Fail(command, message);
+        bool writing = result.fault == aqx::Qx10Fault::writeFailed ||
+                       result.fault == aqx::Qx10Fault::targetUnwritable;
+        return Fail(command,
+                    writing ? "cannot write '" + out + "': " + result.reason : result.message);
     }
     if (!pending.Commit(*host))
         return Fail(command, "cannot write '" + out + "': " + std::strerror(errno));

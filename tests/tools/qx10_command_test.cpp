@@ -83,6 +83,21 @@ TEST_F(Qx10CommandTest, FailuresAreClearAndLeaveTheTargetAsItWas) {
             << "left behind: " << entry.path();
 }
 
+TEST_F(Qx10CommandTest, AFailedWriteNamesTheTargetAndLeavesItAsItWas) {
+    // Files may grow to 1 KiB only; with SIGXFSZ ignored a longer write fails with EFBIG.
+    std::string noise;
+    for (unsigned value = 1; noise.size() < 100000; value = value * 1103515245u + 12345u)
+        noise += static_cast<char>(value >> 24);
+    WriteFile("in", noise);
+    WriteFile("out", "as it was");
+    auto result = RunProcess(
+        "/bin/bash",
+        {"-c", "ulimit -f 1; trap '' XFSZ; exec \"$0\" qx10 pack in out", ToolPath("aqx")});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "aqx qx10 pack: cannot write 'out': File too large\n");
+    EXPECT_EQ(ReadFile("out"), "as it was");
+}
+
 TEST_F(Qx10CommandTest, ScriptCheckReadsACompressedScript) {
     WriteFile("plain.ini", "[General]\nTitle = x\nCopyMode=1\n[Del]\n0=a\n2=b\n");
     WriteFile("dist/readme", "");
