@@ -7,25 +7,30 @@
 namespace aqx::lzhuf {
 namespace {
 
+// Eight bytes as a number whose most significant byte is the first: comparing two such
+// numbers compares the bytes in order.
+std::uint64_t LoadInOrder(const BYTE* bytes) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    if constexpr (std::endian::native == std::endian::little)
+        word = __builtin_bswap64(word);
+    return word;
+}
+
 // The number of equal bytes at the start of key and other (60 when all are), the first
-// byte being equal already; difference is key's first differing byte less other's, or 0.
+// byte being equal already; difference is negative when key's first differing byte is the
+// smaller, positive when it is the larger, 0 when all are equal.
 int CountEqualBytes(const BYTE* key, const BYTE* other, int& difference) {
     // Eight bytes at a time over bytes 1 to 56, then the last three one by one: both
     // strings lie within the ring and its mirror, which end at byte 59 of the last string.
     for (int offset = 1; offset + 8 <= kLongestMatch - 3; offset += 8) {
-        std::uint64_t a;
-        std::uint64_t b;
-        std::memcpy(&a, key + offset, sizeof a);
-        std::memcpy(&b, other + offset, sizeof b);
-        std::uint64_t different = a ^ b;
-        if (different == 0)
+        std::uint64_t a = LoadInOrder(key + offset);
+        std::uint64_t b = LoadInOrder(other + offset);
+        if (a == b)
             continue;
-        int first = std::endian::native == std::endian::little ? std::countr_zero(different) / 8
-                                                               : std::countl_zero(different) / 8;
-        // The differing bytes come from the words already loaded: no further load waits.
-        int shift = std::endian::native == std::endian::little ? first * 8 : 56 - first * 8;
-        difference = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
-        return offset + first;
+        // The order of the words is that of their first differing bytes.
+        difference = a < b ? -1 : 1;
+        return offset + std::countl_zero(a ^ b) / 8;
     }
     for (int index = kLongestMatch - 3; index < kLongestMatch; ++index) {
         difference = key[index] - other[index];
