@@ -7,6 +7,7 @@
 #include <set>
 #include <string_view>
 
+#include "lzhuf/qx10_file.h"
 #include "platform/file.h"
 #include "platform/path.h"
 #include "script/paths.h"
@@ -242,20 +243,52 @@ void Checker::CheckDistribution() {
 }
 
 ScriptCheckResult Checker::Finish() {
-    std::stable_sort(
-        m_warnings.begin(), m_warnings.end(), [](const ScriptWarning& a, const ScriptWarning& b) {
-            // Findings about the whole distribution (line 0) come last.
-            return (a.line == 0 ? INT32_MAX : a.line) < (b.line == 0 ? INT32_MAX : b.line);
-        });
-    return {true, std::move(m_warnings)};
+    std::stable_sort(m_warnings.begin(), m_warnings.end(), [](const ScriptWarning& a, const ScriptWarning& b) {
+        // Findings about the whole distribution (line 0) come last.
+        return (a.line == 0 ? INT32_MAX : a.line) < (b.line == 0 ? INT32_MAX : b.line);
+    });
+    return {true, {}, std::move(m_warnings)};
 }
 
 }  // namespace
 
+ScriptText::ScriptText(const char* scriptPath) {
+    m_compressed = aqx::IsQx10File(scriptPath);
+    if (!m_compressed) {
+        m_path = scriptPath;
+        return;
+    }
+    m_expanded = MakeTempFileName().str();
+    if (m_expanded.empty()) {
+        m_error = "no temporary file to expand the compressed script into";
+        return;
+    }
+    aqx::Qx10Result result = aqx::UnpackQx10File(scriptPath, m_expanded.c_str());
+    switch (result.fault) {
+        case aqx::Qx10Fault::none:
+            m_path = m_expanded;
+            return;
+        case aqx::Qx10Fault::truncatedLength:
+            m_error = "the compressed script ends inside its length field";
+            return;
+        case aqx::Qx10Fault::endedEarly:
+            m_error = "the compressed script ends before its stated length has been decoded";
+            return;
+        default:
+            m_error = "the compressed script cannot be expanded: " + result.message;
+            return;
+    }
+}
+
+ScriptText::~ScriptText() {
+    if (!m_expanded.empty()) DeleteFileQuietly(m_expanded.c_str());
+}
+
 ScriptCheckResult CheckSetupScript(const char* scriptPath, const char* sourceFolder) {
-    Checker checker(scriptPath, sourceFolder);
-    if (!checker.ReadLines())
-        return {};
+    ScriptText text(scriptPath);
+    if (text.Path().empty()) return {false, text.Error(), {}};
+    Checker checker(text.Path().c_str(), sourceFolder);
+    if (!checker.ReadLines()) return {};
     checker.CheckLists();
     checker.CheckDistribution();
     return checker.Finish();

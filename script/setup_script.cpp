@@ -3,21 +3,53 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "lzhuf/lzhuf_codec.h"
 #include "platform/file.h"
 #include "platform/log.h"
+#include "script/paths.h"
 #include "script/script_line.h"
+
+namespace {
+
+// Expands a compressed script into a new temporary file and returns its path (empty when
+// no temporary file could be made). Whatever the expansion leaves there is what gets
+// parsed: a failed one gives an empty store, which is only logged.
+CString ExpandScript(const CString& path) {
+    CString expanded = MakeTempFileName();
+    if (expanded.IsEmpty()) {
+        aqx::Log(aqx::LogLevel::error, "no temporary file to expand the setup script %s into",
+                 path.GetString());
+        return expanded;
+    }
+    CLzhufCodec codec;
+    if (!codec.ConvertFile(path, expanded, 0)) {
+        aqx::Log(aqx::LogLevel::warning, "the compressed setup script %s cannot be read", path.GetString());
+    } else if (codec.GetStreamStatus() != Qx10StreamStatus::complete) {
+        aqx::Log(aqx::LogLevel::warning, "the compressed setup script %s is damaged or not compressed",
+                 path.GetString());
+    }
+    return expanded;
+}
+
+}  // namespace
 
 BOOL CSetupScript::Load(LPCSTR path, BOOL compressed) {
     m_strPath = path ? path : "";
     m_bCompressed = compressed;
+    CString parsed = m_strPath;
     if (compressed) {
-        aqx::Log(aqx::LogLevel::error, "compressed scripts cannot be read yet: %s",
-                 m_strPath.GetString());
-        return FALSE;
+        parsed = ExpandScript(m_strPath);
+        if (parsed.IsEmpty()) return FALSE;
     }
+    struct RemoveExpanded {
+        const CString& path;
+        BOOL compressed;
+        ~RemoveExpanded() {
+            if (compressed) DeleteFileQuietly(path);
+        }
+    } removeExpanded{parsed, compressed};
     CStdioFile file;
-    if (!file.Open(m_strPath, CFile::modeRead | CFile::typeText))
-        return FALSE;
+    if (!file.Open(parsed, CFile::modeRead | CFile::typeText)) return FALSE;
     try {
         Parse(file);
     } catch (const CFileException& error) {

@@ -14,11 +14,12 @@ struct Command {
 };
 
 const Command kCommands[] = {
-    {"script", RunScriptCommand, "script check [--dump] PATH  check a Setup.ini or a distribution folder"},
-    {"create", RunCreateCommand, "create [-m lzw|lzss|huff] [-C DIR] ARCHIVE PATH...  build an archive"},
-    {"list", RunListCommand, "list ARCHIVE  list an archive's entries"},
-    {"test", RunTestCommand, "test ARCHIVE  decode every entry and report the damaged ones"},
-    {"extract", RunExtractCommand, "extract ARCHIVE [-C DIR]  write every entry under DIR"},
+    {"script", RunScriptCommand, "script check [--dump] PATH check a Setup.ini or a distribution folder"},
+    {"create", RunCreateCommand, "create [-m lzw|lzss|huff] [-C DIR] ARCHIVE PATH... build an archive"},
+    {"list", RunListCommand, "list ARCHIVE list an archive's entries"},
+    {"test", RunTestCommand, "test ARCHIVE decode every entry and report the damaged ones"},
+    {"extract", RunExtractCommand, "extract ARCHIVE [-C DIR] write every entry under DIR"},
+    {"qx10", RunQx10Command, "qx10 pack IN OUT       compress a file (a setup script) into a QX10 stream"},
 };
 
 void PrintUsage(FILE* out) {

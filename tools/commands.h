@@ -11,3 +11,4 @@ int RunCreateCommand(const Arguments& args);
 int RunListCommand(const Arguments& args);
 int RunTestCommand(const Arguments& args);
 int RunExtractCommand(const Arguments& args);
+int RunQx10Command(const Arguments& args);

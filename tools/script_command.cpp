@@ -1,4 +1,6 @@
 // aqx script check [--dump] PATH
+//
+// PATH may hold the script plain or in the QX10 form; the magic tells them apart.
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -51,6 +53,15 @@ bool LocateScript(const std::string& path, std::string& script, std::string& fol
     return true;
 }
 
+int CannotRead(const std::string& path, const std::string& why) {
+    if (why.empty()) {
+        std::fprintf(stderr, "aqx script check: cannot read '%s'\n", path.c_str());
+    } else {
+        std::fprintf(stderr, "aqx script check: cannot read '%s': %s\n", path.c_str(), why.c_str());
+    }
+    return kExitUnreadable;
+}
+
 void Dump(const CSetupScript& store) {
     for (const CString& section : store.GetSectionNames()) {
         std::printf("[%s]\n", section.GetString());
@@ -86,19 +97,17 @@ int Check(const Arguments& args) {
         return kExitUnreadable;
     }
     if (dump) {
+        // A compressed script is expanded as the installer would; its copy is then plain.
+        ScriptText text(script.c_str());
         CSetupScript store;
-        if (!store.Load(script.c_str(), FALSE)) {
-            std::fprintf(stderr, "aqx script check: cannot read '%s'\n", path.c_str());
-            return kExitUnreadable;
+        if (text.Path().empty() || !store.Load(text.Path().c_str(), FALSE)) {
+            return CannotRead(path, text.Error());
         }
         Dump(store);
         return kExitClean;
     }
     ScriptCheckResult result = CheckSetupScript(script.c_str(), folder.c_str());
-    if (!result.readable) {
-        std::fprintf(stderr, "aqx script check: cannot read '%s'\n", path.c_str());
-        return kExitUnreadable;
-    }
+    if (!result.readable) return CannotRead(path, result.error);
     for (const auto& warning : result.warnings) {
         if (warning.line > 0) {
             std::printf("%s:%d: %s\n", path.c_str(), warning.line, warning.message.c_str());

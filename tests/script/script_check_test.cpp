@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "lzhuf/lzhuf_codec.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -120,6 +121,28 @@ TEST_F(ScriptCheckTest, DistributionFindings) {
 
 TEST_F(ScriptCheckTest, AnUnreadableScriptIsReported) {
     EXPECT_FALSE(CheckSetupScript("C:\\nowhere\\Setup.ini", "C:\\nowhere\\").readable);
+}
+
+TEST_F(ScriptCheckTest, ACompressedScriptIsCheckedLikeItsText) {
+    WriteFile("plain.ini", "[General]\nTitle = x\nCopyMode=1\n[Del]\n0=a\n2=b\n");
+    WriteFile("drive_c/dist/Setup.ini", "");
+    ASSERT_TRUE(CLzhufCodec().ConvertFile("plain.ini", "C:\\dist\\Setup.ini", 1));
+    ScriptCheckResult result = CheckSetupScript("C:\\dist\\Setup.ini", "C:\\dist\\");
+    ASSERT_TRUE(result.readable);
+    ExpectWarnings(result.warnings, {{2, "blanks around '='"}, {6, "entry 2 is never read"}}, "compressed");
+}
+
+TEST_F(ScriptCheckTest, ADamagedCompressedScriptIsUnreadable) {
+    const std::pair<std::string, std::string> cases[] = {
+        {std::string("QX10\x40\0", 6), "ends inside its length field"},
+        {std::string("QX10\x40\0\0\0\x12", 9), "ends before its stated length"},
+    };
+    for (const auto& [stream, error] : cases) {
+        WriteFile("drive_c/dist/Setup.ini", stream);
+        ScriptCheckResult result = CheckSetupScript("C:\\dist\\Setup.ini", "C:\\dist\\");
+        EXPECT_FALSE(result.readable);
+        EXPECT_NE(result.error.find(error), std::string::npos) << result.error;
+    }
 }
 
 }  // namespace

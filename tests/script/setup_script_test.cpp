@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 
+#include "lzhuf/lzhuf_codec.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -91,6 +94,39 @@ TEST_F(SetupScriptTest, LoadAddsToTheStoreAndAMissingFileLeavesItAsItWas) {
     EXPECT_TRUE(script.Load("a.ini"));
     EXPECT_TRUE(script.Load("b.ini"));
     EXPECT_EQ(Contents(script), (Store{{"S", {{"a", "1"}, {"b", "2"}}}}));
+}
+
+TEST_F(SetupScriptTest, ACompressedScriptIsExpandedIntoATemporaryCopyThatIsRemoved) {
+    // The temporary folder is one of the test's own, so that leftovers show.
+    std::filesystem::create_directory(Host("tmp"));
+    struct TemporaryFolder {
+        explicit TemporaryFolder(const std::string& folder) {
+            if (const char* previous = std::getenv("TMPDIR")) saved = previous;
+            ::setenv("TMPDIR", folder.c_str(), 1);
+        }
+        ~TemporaryFolder() {
+            if (saved.empty()) {
+                ::unsetenv("TMPDIR");
+            } else {
+                ::setenv("TMPDIR", saved.c_str(), 1);
+            }
+        }
+        std::string saved;
+    } temporaryFolder(Host("tmp"));
+
+    WriteFile("plain.ini", "[General]\nTitle=Packed\n[Del]\n0=C:\\x\n");
+    ASSERT_TRUE(CLzhufCodec().ConvertFile("plain.ini", "Setup.ini", 1));
+    CSetupScript script;
+    EXPECT_TRUE(script.Load("Setup.ini", TRUE));
+    EXPECT_EQ(Contents(script), (Store{{"General", {{"Title", "Packed"}}}, {"Del", {{"0", "C:\\x"}}}}));
+
+    // A failed expansion leaves an empty copy, and an empty copy loads as an empty script.
+    for (const char* failing : {"plain.ini", "missing.ini"}) {
+        CSetupScript empty;
+        EXPECT_TRUE(empty.Load(failing, TRUE)) << failing;
+        EXPECT_TRUE(empty.GetSectionNames().empty()) << failing;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(Host("tmp")));
 }
 
 TEST(SetupScriptStoreTest, LookupsAndStores) {

@@ -1,0 +1,119 @@
+// aqx qx10 pack IN OUT / aqx qx10 unpack IN OUT
+//
+// The target is written beside itself under a temporary name and renamed over OUT only
+// when the conversion succeeded, so a failure leaves OUT as it was.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "lzhuf/qx10_file.h"
+#include "platform/path.h"
+#include "tools/commands.h"
+
+namespace {
+
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: aqx qx10 pack IN OUT     compress IN into the QX10 stream OUT\n"
+                 "       aqx qx10 unpack IN OUT   expand the QX10 stream IN into OUT\n");
+    return kExitUsage;
+}
+
+int Fail(const std::string& command, const std::string& message) {
+    std::fprintf(stderr, "aqx qx10 %s: %s\n", command.c_str(), message.c_str());
+    return kExitFailed;
+}
+
+// A file created beside the target, removed unless it has been renamed over the target.
+class PendingTarget {
+  public:
+    ~PendingTarget() {
+        if (!m_host.empty())
+            ::unlink(m_host.c_str());
+    }
+
+    // Creates the temporary file beside target (a host path); false with errno on failure.
+    bool Create(const std::string& target) {
+        std::string pattern = target.substr(0, target.rfind('/') + 1) + ".~aqx-qx10-XXXXXX";
+        int fd = ::mkstemp(pattern.data());
+        if (fd < 0)
+            return false;
+        // The result gets the target's mode, or what a newly created file would have.
+        struct stat existing;
+        mode_t mode;
+        if (::stat(target.c_str(), &existing) == 0) {
+            mode = existing.st_mode & 07777;
+        } else {
+            mode_t mask = ::umask(0);
+            ::umask(mask);
+            mode = 0666 & ~mask;
+        }
+        ::fchmod(fd, mode);
+        ::close(fd);
+        m_host = pattern;
+        return true;
+    }
+
+    std::string WindowsPath() const { return aqx::ToWindowsPath(m_host); }
+
+    // Renames the file over target; false with errno on failure.
+    bool Commit(const std::string& target) {
+        if (::rename(m_host.c_str(), target.c_str()) != 0)
+            return false;
+        m_host.clear();
+        return true;
+    }
+
+  private:
+    std::string m_host;
+};
+
+// True when OUT is something other than a regular file that exists (a device, a pipe):
+// that is written in place, never replaced.
+bool IsSpecialFile(const std::string& host) {
+    struct stat info;
+    return ::stat(host.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
+}
+
+int Convert(const std::string& command, const std::string& in, const std::string& out) {
+    bool pack = command == "pack";
+    auto convert = pack ? aqx::PackQx10File : aqx::UnpackQx10File;
+    std::optional<std::string> host = aqx::ToHostPath(out);
+    if (!host)
+        return Fail(command,
+                    "cannot write '" + out + "': the path cannot be mapped to this machine");
+    if (IsSpecialFile(*host)) {
+        aqx::Qx10Result result = convert(in.c_str(), out.c_str());
+        return result ? 0 : Fail(command, result.message);
+    }
+    PendingTarget pending;
+    if (!pending.Create(*host))
+        return Fail(command, "cannot write '" + out + "': " + std::strerror(errno));
+    aqx::Qx10Result result = convert(in.c_str(), pending.WindowsPath().c_str());
+    if (!result) {
+        // Name the user's target, not the temporary file.
+        bool writing = result.fault == aqx::Qx10Fault::writeFailed ||
+                       result.fault == aqx::Qx10Fault::targetUnwritable;
+        return Fail(command,
+                    writing ? "cannot write '" + out + "': " + result.reason : result.message);
+    }
+    if (!pending.Commit(*host))
+        return Fail(command, "cannot write '" + out + "': " + std::strerror(errno));
+    return 0;
+}
+
+}  // namespace
+
+int RunQx10Command(const Arguments& args) {
+    if (args.size() != 3 || (args[0] != "pack" && args[0] != "unpack"))
+        return Usage();
+    return Convert(args[0], args[1], args[2]);
+}
