@@ -24,24 +24,29 @@ bool KnownInfoHeaderSize(DWORD size) {
     return size == 40 || size == 52 || size == 56 || size == 108 || size == 124;
 }
 
-// One colour channel of a bit-field pixel, scaled to 0..255.
+// One colour channel of a bit-field pixel, widened to 8 bits by repeating its bits (so that
+// a full channel gives 255 and 5-bit 0x1F gives 0xFF), as image tools do.
 struct Channel {
     DWORD mask = 0;
     int shift = 0;
-    DWORD maximum = 0;
+    int width = 0;
 
     explicit Channel(DWORD m) : mask(m) {
-        if (!mask)
-            return;
+        if (!mask) return;
         shift = std::countr_zero(mask);
-        maximum = mask >> shift;
+        width = std::bit_width(mask >> shift);
     }
     std::uint32_t Extract(DWORD pixel) const {
-        if (!maximum)
-            return 0;
+        if (width == 0) return 0;
         DWORD value = (pixel & mask) >> shift;
-        return static_cast<std::uint32_t>((static_cast<std::uint64_t>(value) * 255 + maximum / 2) /
-                                          maximum);
+        if (width >= 8) return (value >> (width - 8)) & 0xFF;
+        std::uint32_t widened = 0;
+        int bits = 0;
+        while (bits < 8) {
+            widened = (widened << width) | value;
+            bits += width;
+        }
+        return (widened >> (bits - 8)) & 0xFF;
     }
 };
 
