@@ -156,10 +156,11 @@ std::uint64_t DibPixelOffset(const DibFormat& format) {
 
 namespace {
 
-// Expands run-length encoded 4 or 8-bit pixels (pixelBytes of them) into one colour index
-// per pixel, top row first. Pixels that the data skips or never reaches keep index 0.
-std::vector<BYTE> DecodeRunLength(const aqx::DibFormat& format, const BYTE* bits) {
-    std::vector<BYTE> indices(static_cast<std::size_t>(format.width) * format.height, 0);
+// Expands run-length encoded 4 or 8-bit pixels (pixelBytes of them) into the surface
+// through the colour table. Pixels that the data skips or never reaches take entry 0.
+void DecodeRunLength(const aqx::DibFormat& format, const BYTE* bits, const std::uint32_t* table,
+                     aqx::Surface& surface) {
+    std::fill(surface.pixels.begin(), surface.pixels.end(), table[0]);
     bool fourBits = format.compression == BI_RLE4;
     std::uint64_t end = format.pixelBytes;
     std::uint64_t at = 0;
@@ -167,7 +168,7 @@ std::vector<BYTE> DecodeRunLength(const aqx::DibFormat& format, const BYTE* bits
     long long row = 0;  // from the bottom
     auto put = [&](BYTE index) {
         if (x < format.width && row < format.height) {
-            indices[static_cast<std::size_t>(format.height - 1 - row) * format.width + x] = index;
+            surface.At(static_cast<int>(x), format.height - 1 - static_cast<int>(row)) = table[index];
         }
         ++x;
     };
@@ -176,8 +177,7 @@ std::vector<BYTE> DecodeRunLength(const aqx::DibFormat& format, const BYTE* bits
         BYTE value = bits[at + 1];
         at += 2;
         if (count > 0) {
-            for (int i = 0; i < count; ++i)
-                put(fourBits ? (i % 2 ? value & 0x0F : value >> 4) : value);
+            for (int i = 0; i < count; ++i) put(fourBits ? (i % 2 ? value & 0x0F : value >> 4) : value);
             continue;
         }
         if (value == 0) {  // end of line
@@ -186,15 +186,13 @@ std::vector<BYTE> DecodeRunLength(const aqx::DibFormat& format, const BYTE* bits
         } else if (value == 1) {  // end of bitmap
             break;
         } else if (value == 2) {  // delta
-            if (at + 2 > end)
-                break;
+            if (at + 2 > end) break;
             x += bits[at];
             row += bits[at + 1];
             at += 2;
         } else {  // absolute: value pixels follow, padded to a 16-bit boundary
             std::uint64_t bytes = fourBits ? (value + 1u) / 2 : value;
-            if (at + bytes > end)
-                break;
+            if (at + bytes > end) break;
             for (int i = 0; i < value; ++i) {
                 BYTE byte = bits[at + (fourBits ? i / 2 : i)];
                 put(fourBits ? (i % 2 ? byte & 0x0F : byte >> 4) : byte);
@@ -202,7 +200,6 @@ std::vector<BYTE> DecodeRunLength(const aqx::DibFormat& format, const BYTE* bits
             at += bytes + (bytes % 2);
         }
     }
-    return indices;
 }
 
 }  // namespace
@@ -217,9 +214,7 @@ void ConvertDibPixels(const aqx::DibFormat& format, const BYTE* entries, const B
         table[i] = (entry[2] << 16) | (entry[1] << 8) | entry[0];
     }
     if (format.compression == BI_RLE8 || format.compression == BI_RLE4) {
-        std::vector<BYTE> indices = DecodeRunLength(format, bits);
-        for (std::size_t i = 0; i < indices.size(); ++i)
-            surface.pixels[i] = table[indices[i]];
+        DecodeRunLength(format, bits, table, surface);
         return;
     }
     Channel red(format.redMask), green(format.greenMask), blue(format.blueMask);
