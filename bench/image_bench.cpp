@@ -21,7 +21,8 @@ using Bytes = std::vector<std::uint8_t>;
 
 // The picture: smooth colour bands with some detail, as a logo or photo might have.
 std::uint8_t Channel(int x, int y, int channel) {
-    return static_cast<std::uint8_t>((x * (channel + 1) / 4 + y / (channel + 2) + ((x ^ y) & 7)) & 0xFF);
+    return static_cast<std::uint8_t>((x * (channel + 1) / 4 + y / (channel + 2) + ((x ^ y) & 7)) &
+                                     0xFF);
 }
 
 void Put16(Bytes& out, int value) {
@@ -40,18 +41,23 @@ Bytes BitmapFile(int bits) {
     Put32(out, static_cast<std::uint32_t>(54 + colors * 4 + stride * kHeight));
     Put32(out, 0);
     Put32(out, static_cast<std::uint32_t>(54 + colors * 4));
-    for (std::uint32_t field : {40u, static_cast<std::uint32_t>(kWidth), static_cast<std::uint32_t>(kHeight)}) Put32(out, field);
+    for (std::uint32_t field :
+         {40u, static_cast<std::uint32_t>(kWidth), static_cast<std::uint32_t>(kHeight)})
+        Put32(out, field);
     Put16(out, 1);
     Put16(out, bits);
-    for (int i = 0; i < 6; ++i) Put32(out, 0);
-    for (int i = 0; i < colors; ++i) Put32(out, static_cast<std::uint32_t>(i * 0x010203) & 0xFFFFFF);
+    for (int i = 0; i < 6; ++i)
+        Put32(out, 0);
+    for (int i = 0; i < colors; ++i)
+        Put32(out, static_cast<std::uint32_t>(i * 0x010203) & 0xFFFFFF);
     for (int y = kHeight - 1; y >= 0; --y) {
         std::size_t start = out.size();
         for (int x = 0; x < kWidth; ++x) {
             if (bits == 8) {
                 out.push_back(Channel(x, y, 0));
             } else {
-                for (int c = 0; c < 3; ++c) out.push_back(Channel(x, y, c));
+                for (int c = 0; c < 3; ++c)
+                    out.push_back(Channel(x, y, c));
             }
         }
         out.resize(start + stride, 0);
@@ -62,8 +68,10 @@ Bytes BitmapFile(int bits) {
 void EncodeLine(const Bytes& line, Bytes& out) {
     for (std::size_t i = 0; i < line.size();) {
         std::size_t run = 1;
-        while (i + run < line.size() && run < 63 && line[i + run] == line[i]) ++run;
-        if (run > 1 || line[i] >= 0xC0) out.push_back(static_cast<std::uint8_t>(0xC0 | run));
+        while (i + run < line.size() && run < 63 && line[i + run] == line[i])
+            ++run;
+        if (run > 1 || line[i] >= 0xC0)
+            out.push_back(static_cast<std::uint8_t>(0xC0 | run));
         out.push_back(line[i]);
         i += run;
     }
@@ -86,21 +94,24 @@ Bytes PcxFile(int planes) {
     for (int y = 0; y < kHeight; ++y) {
         Bytes line;
         for (int plane = 0; plane < planes; ++plane) {
-            for (int x = 0; x < kWidth; ++x) line.push_back(Channel(x, y, plane));
+            for (int x = 0; x < kWidth; ++x)
+                line.push_back(Channel(x, y, plane));
         }
         EncodeLine(line, out);
     }
     if (planes == 1) {
         out.push_back(12);
-        for (int i = 0; i < 768; ++i) out.push_back(static_cast<std::uint8_t>(i / 3));
+        for (int i = 0; i < 768; ++i)
+            out.push_back(static_cast<std::uint8_t>(i / 3));
     }
     return out;
 }
 
 std::string WriteOnce(const std::string& name, const Bytes& bytes) {
     std::string path = (std::filesystem::temp_directory_path() / ("aqx-bench-" + name)).string();
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                               static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
     return path;
 }
 
@@ -122,9 +133,11 @@ void BM_LoadImage(benchmark::State& state) {
     for (auto _ : state) {
         HBITMAP bitmap = nullptr;
         HPALETTE palette = nullptr;
-        if (!LoadImageByName(path.c_str(), bitmap, palette)) state.SkipWithError("the picture did not load");
+        if (!LoadImageByName(path.c_str(), bitmap, palette))
+            state.SkipWithError("the picture did not load");
         DeleteObject(bitmap);
-        if (palette) DeleteObject(palette);
+        if (palette)
+            DeleteObject(palette);
     }
 }
 BENCHMARK(BM_LoadImage)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
@@ -157,7 +170,8 @@ void BM_TransparentBitmapLoad(benchmark::State& state) {
     for (auto _ : state) {
         HDC screen = GetDC(nullptr);
         CTransparentBitmap holder;
-        if (!holder.Load(screen, path.c_str(), 0, 0, FALSE)) state.SkipWithError("the picture did not load");
+        if (!holder.Load(screen, path.c_str(), 0, 0, FALSE))
+            state.SkipWithError("the picture did not load");
         ReleaseDC(nullptr, screen);
     }
 }
@@ -167,7 +181,8 @@ void BM_DrawTransparentBitmap(benchmark::State& state) {
     HDC screen = GetDC(nullptr);
     CTransparentBitmap holder;
     holder.Load(screen, PicturePath(1).c_str(), 0, 0, FALSE);
-    for (auto _ : state) holder.Draw(screen, 0, 0, 0, 0, -1, -1);
+    for (auto _ : state)
+        holder.Draw(screen, 0, 0, 0, 0, -1, -1);
     holder.Release();
     ReleaseDC(nullptr, screen);
 }

@@ -1,4 +1,5 @@
-// The 256-colour bitmap resource ("B8") loader, through LoadImageByName, on arbitrary resource bytes.
+// The 256-colour bitmap resource ("B8") loader, through LoadImageByName, on arbitrary resource
+// bytes.
 #include <cstdint>
 #include <vector>
 

@@ -11,7 +11,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const std::string path = "/tmp/aqx-fuzz-dib-" + std::to_string(::getpid()) + ".bmp";
     FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return 0;
+    if (!file)
+        return 0;
     std::fwrite(data, 1, size, file);
     std::fclose(file);
     aqx::GdiObjectCounts before = aqx::GetGdiObjectCounts();

@@ -9,12 +9,15 @@
 namespace aqx::fuzz {
 
 inline void DeleteOutputs(HBITMAP bitmap, HPALETTE palette) {
-    if (bitmap) DeleteObject(bitmap);
-    if (palette) DeleteObject(palette);
+    if (bitmap)
+        DeleteObject(bitmap);
+    if (palette)
+        DeleteObject(palette);
 }
 
 inline void RequireNoLeak(const GdiObjectCounts& before) {
-    if (!(GetGdiObjectCounts() == before)) std::abort();
+    if (!(GetGdiObjectCounts() == before))
+        std::abort();
 }
 
 }  // namespace aqx::fuzz

@@ -7,7 +7,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FILE* stream = ::fmemopen(const_cast<std::uint8_t*>(data), size, "rb");
-    if (!stream) return 0;
+    if (!stream)
+        return 0;
     CStdioFile file(stream);
     CSetupScript script;
     script.Parse(file);

@@ -32,14 +32,17 @@ struct Channel {
     int width = 0;
 
     explicit Channel(DWORD m) : mask(m) {
-        if (!mask) return;
+        if (!mask)
+            return;
         shift = std::countr_zero(mask);
         width = std::bit_width(mask >> shift);
     }
     std::uint32_t Extract(DWORD pixel) const {
-        if (width == 0) return 0;
+        if (width == 0)
+            return 0;
         DWORD value = (pixel & mask) >> shift;
-        if (width >= 8) return (value >> (width - 8)) & 0xFF;
+        if (width >= 8)
+            return (value >> (width - 8)) & 0xFF;
         std::uint32_t widened = 0;
         int bits = 0;
         while (bits < 8) {
@@ -168,7 +171,8 @@ void DecodeRunLength(const aqx::DibFormat& format, const BYTE* bits, const std::
     long long row = 0;  // from the bottom
     auto put = [&](BYTE index) {
         if (x < format.width && row < format.height) {
-            surface.At(static_cast<int>(x), format.height - 1 - static_cast<int>(row)) = table[index];
+            surface.At(static_cast<int>(x), format.height - 1 - static_cast<int>(row)) =
+                table[index];
         }
         ++x;
     };
@@ -177,7 +181,8 @@ void DecodeRunLength(const aqx::DibFormat& format, const BYTE* bits, const std::
         BYTE value = bits[at + 1];
         at += 2;
         if (count > 0) {
-            for (int i = 0; i < count; ++i) put(fourBits ? (i % 2 ? value & 0x0F : value >> 4) : value);
+            for (int i = 0; i < count; ++i)
+                put(fourBits ? (i % 2 ? value & 0x0F : value >> 4) : value);
             continue;
         }
         if (value == 0) {  // end of line
@@ -186,13 +191,15 @@ void DecodeRunLength(const aqx::DibFormat& format, const BYTE* bits, const std::
         } else if (value == 1) {  // end of bitmap
             break;
         } else if (value == 2) {  // delta
-            if (at + 2 > end) break;
+            if (at + 2 > end)
+                break;
             x += bits[at];
             row += bits[at + 1];
             at += 2;
         } else {  // absolute: value pixels follow, padded to a 16-bit boundary
             std::uint64_t bytes = fourBits ? (value + 1u) / 2 : value;
-            if (at + bytes > end) break;
+            if (at + bytes > end)
+                break;
             for (int i = 0; i < value; ++i) {
                 BYTE byte = bits[at + (fourBits ? i / 2 : i)];
                 put(fourBits ? (i % 2 ? byte & 0x0F : byte >> 4) : byte);

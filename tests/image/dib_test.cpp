@@ -20,7 +20,7 @@ using aqx::test::ReadBytes;
 using aqx::test::ReadPpm;
 
 class DibTest : public aqx::test::TempFolderTest {
-protected:
+  protected:
     void SetUp() override {
         TempFolderTest::SetUp();
         m_counts = aqx::GetGdiObjectCounts();
@@ -35,7 +35,8 @@ protected:
 };
 
 void Append32(std::string& out, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) out += static_cast<char>(value >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        out += static_cast<char>(value >> (8 * i));
 }
 void Append16(std::string& out, std::uint16_t value) {
     out += static_cast<char>(value);
@@ -58,7 +59,8 @@ std::string BitmapFile(int width, int height, int bits, std::uint32_t colorsUsed
     Append32(info, 0);
     Append32(info, colorsUsed);
     Append32(info, 0);
-    for (std::uint32_t entry : table) Append32(info, entry);
+    for (std::uint32_t entry : table)
+        Append32(info, entry);
     std::string file = "BM";
     Append32(file, static_cast<std::uint32_t>(14 + info.size() + pixels.size()));
     Append32(file, 0);
@@ -68,7 +70,8 @@ std::string BitmapFile(int width, int height, int bits, std::uint32_t colorsUsed
 
 WORD PaletteSize(HPALETTE palette) {
     WORD count = 0;
-    if (palette) GetObject(palette, sizeof count, &count);
+    if (palette)
+        GetObject(palette, sizeof count, &count);
     return count;
 }
 
@@ -78,12 +81,11 @@ TEST_F(DibTest, EveryFixtureDecodesAsImageMagickDecodesIt) {
         WORD paletteEntries;
     };
     const Case cases[] = {
-        {"bmp1.bmp", 2},         {"bmp4.bmp", 16},         {"bmp4rle.bmp", 16},
-        {"bmp8.bmp", 256},       {"bmp8rle.bmp", 256},     {"bmp8used20.bmp", 20},
-        {"bmp16.bmp", 0},        {"bmp16masks.bmp", 0},    {"bmp16v5.bmp", 0},
-        {"bmp16v5x555.bmp", 0},  {"bmp24.bmp", 0},         {"bmp24v5.bmp", 0},
-        {"bmp32.bmp", 0},        {"bmp32v5.bmp", 0},       {"core8.bmp", 256},
-        {"core24.bmp", 0},       {"topdown24.bmp", 0},
+        {"bmp1.bmp", 2},      {"bmp4.bmp", 16},       {"bmp4rle.bmp", 16}, {"bmp8.bmp", 256},
+        {"bmp8rle.bmp", 256}, {"bmp8used20.bmp", 20}, {"bmp16.bmp", 0},    {"bmp16masks.bmp", 0},
+        {"bmp16v5.bmp", 0},   {"bmp16v5x555.bmp", 0}, {"bmp24.bmp", 0},    {"bmp24v5.bmp", 0},
+        {"bmp32.bmp", 0},     {"bmp32v5.bmp", 0},     {"core8.bmp", 256},  {"core24.bmp", 0},
+        {"topdown24.bmp", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -99,7 +101,8 @@ TEST_F(DibTest, EveryFixtureDecodesAsImageMagickDecodesIt) {
         // The palette holds the colours the file declares, whatever the depth.
         EXPECT_EQ(PaletteSize(palette), c.paletteEntries);
         DeleteObject(bitmap);
-        if (palette) DeleteObject(palette);
+        if (palette)
+            DeleteObject(palette);
     }
 }
 
@@ -129,7 +132,8 @@ TEST_F(DibTest, ColourCountsFollowTheBitCountWhenNoneAreGiven) {
         int bits;
         WORD count;
     };
-    for (const Case& c : {Case{1, 2}, Case{4, 16}, Case{8, 256}, Case{16, 0}, Case{24, 0}, Case{32, 0}}) {
+    for (const Case& c :
+         {Case{1, 2}, Case{4, 16}, Case{8, 256}, Case{16, 0}, Case{24, 0}, Case{32, 0}}) {
         std::string file = BitmapFile(1, 1, c.bits, 0, {}, "");
         EXPECT_EQ(DibColorCount(file.data() + 14), c.count) << c.bits;
     }
@@ -169,7 +173,7 @@ TEST_F(DibTest, FilesThatAreNotWholeDibsAreRefusedAndLeaveTheOutputsAlone) {
 
 // A file that counts the pieces it is asked for.
 class CountingFile : public CMemFile {
-public:
+  public:
     using CMemFile::CMemFile;
     UINT Read(void* buffer, UINT count) override {
         pieces.push_back(count);
@@ -193,12 +197,14 @@ TEST_F(DibTest, ReadsInPiecesOfAtMost32767Bytes) {
 // A 256-colour resource: header, 256 entries, pixels.
 std::vector<BYTE> Resource256(int width, int height, std::size_t cutFromEnd = 0) {
     std::vector<std::uint32_t> table(256);
-    for (int i = 0; i < 256; ++i) table[i] = static_cast<std::uint32_t>(i * 0x010101);
+    for (int i = 0; i < 256; ++i)
+        table[i] = static_cast<std::uint32_t>(i * 0x010101);
     table[1] = 0x0000FF;  // blue
     int stride = (width + 3) / 4 * 4;
     std::string pixels(static_cast<std::size_t>(stride) * height, '\1');
     std::string file = BitmapFile(width, height, 8, 0, table, pixels);
-    std::vector<BYTE> bytes(file.begin() + 14, file.end() - static_cast<std::ptrdiff_t>(cutFromEnd));
+    std::vector<BYTE> bytes(file.begin() + 14,
+                            file.end() - static_cast<std::ptrdiff_t>(cutFromEnd));
     return bytes;
 }
 

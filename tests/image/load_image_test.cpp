@@ -17,7 +17,7 @@ using aqx::test::PixelsOf;
 using aqx::test::ReadBytes;
 
 class LoadImageTest : public aqx::test::TempFolderTest {
-protected:
+  protected:
     void SetUp() override {
         TempFolderTest::SetUp();
         m_counts = aqx::GetGdiObjectCounts();
@@ -39,9 +39,12 @@ protected:
         HBITMAP bitmap = nullptr;
         HPALETTE palette = nullptr;
         BOOL result = LoadImageByName(name.c_str(), bitmap, palette);
-        if (gotPalette) *gotPalette = palette != nullptr;
-        if (bitmap) DeleteObject(bitmap);
-        if (palette) DeleteObject(palette);
+        if (gotPalette)
+            *gotPalette = palette != nullptr;
+        if (bitmap)
+            DeleteObject(bitmap);
+        if (palette)
+            DeleteObject(palette);
         return result;
     }
 
@@ -54,7 +57,8 @@ TEST_F(LoadImageTest, TheExtensionIsComparedWithoutRegardToCase) {
     Write("picture.bmp", m_bmp);
     Write("shot.dib", m_bmp);
     Write("photo.pcx", m_pcx);
-    for (const char* name : {"picture.bmp", "PICTURE.BMP", "Picture.Bmp", "shot.dib", "photo.PCX"}) {
+    for (const char* name :
+         {"picture.bmp", "PICTURE.BMP", "Picture.Bmp", "shot.dib", "photo.PCX"}) {
         EXPECT_TRUE(Load(name)) << name;
     }
 }
@@ -63,7 +67,8 @@ TEST_F(LoadImageTest, NamesWithoutAKnownExtensionLeaveTheOutputsAlone) {
     Write("picture", m_bmp);
     Write("picture.jpg", m_bmp);
     Write("backup.old/picture", m_bmp);
-    for (const char* name : {"picture", "picture.jpg", "backup.old/picture", "backup.old\\picture"}) {
+    for (const char* name :
+         {"picture", "picture.jpg", "backup.old/picture", "backup.old\\picture"}) {
         HBITMAP bitmap = reinterpret_cast<HBITMAP>(1);
         HPALETTE palette = reinterpret_cast<HPALETTE>(2);
         EXPECT_FALSE(LoadImageByName(name, bitmap, palette)) << name;

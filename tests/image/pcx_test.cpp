@@ -56,8 +56,10 @@ Bytes Encode(const Bytes& raw) {
     Bytes out;
     for (std::size_t i = 0; i < raw.size();) {
         std::size_t run = 1;
-        while (i + run < raw.size() && run < 63 && raw[i + run] == raw[i]) ++run;
-        if (run > 1 || raw[i] >= 0xC0) out.push_back(static_cast<BYTE>(0xC0 | run));
+        while (i + run < raw.size() && run < 63 && raw[i + run] == raw[i])
+            ++run;
+        if (run > 1 || raw[i] >= 0xC0)
+            out.push_back(static_cast<BYTE>(0xC0 | run));
         out.push_back(raw[i]);
         i += run;
     }
@@ -70,7 +72,7 @@ Bytes Concat(Bytes a, const Bytes& b) {
 }
 
 class PcxTest : public aqx::test::TempFolderTest {
-protected:
+  protected:
     void SetUp() override {
         TempFolderTest::SetUp();
         m_counts = aqx::GetGdiObjectCounts();
@@ -94,7 +96,8 @@ protected:
     }
 
     void TearDownPalette() {
-        if (m_palette) DeleteObject(m_palette);
+        if (m_palette)
+            DeleteObject(m_palette);
         m_palette = nullptr;
     }
 
@@ -103,12 +106,15 @@ protected:
 };
 
 TEST_F(PcxTest, EveryFixtureDecodesAsTheReferenceToolDecodesIt) {
-    for (const char* name : {"pcx1", "pcx4packed", "pcx4planar", "pcx8", "pcx8gap", "pcx8blocks", "pcx24"}) {
+    for (const char* name :
+         {"pcx1", "pcx4packed", "pcx4planar", "pcx8", "pcx8gap", "pcx8blocks", "pcx24"}) {
         SCOPED_TRACE(name);
         HDC screen = GetDC(nullptr);
         HBITMAP bitmap = nullptr;
         HPALETTE palette = nullptr;
-        ASSERT_EQ(PcxFileToBitmap(screen, FixturePath(std::string(name) + ".pcx").c_str(), bitmap, palette), 0);
+        ASSERT_EQ(PcxFileToBitmap(screen, FixturePath(std::string(name) + ".pcx").c_str(), bitmap,
+                                  palette),
+                  0);
         ReleaseDC(nullptr, screen);
         auto expected = ReadPpm(FixturePath(std::string(name) + ".ppm"));
         ASSERT_TRUE(expected);
@@ -116,7 +122,8 @@ TEST_F(PcxTest, EveryFixtureDecodesAsTheReferenceToolDecodesIt) {
         EXPECT_EQ(PixelsOf(bitmap).pixels, expected->pixels);
         EXPECT_EQ(palette == nullptr, std::string(name) == "pcx24");
         DeleteObject(bitmap);
-        if (palette) DeleteObject(palette);
+        if (palette)
+            DeleteObject(palette);
     }
 }
 
@@ -176,19 +183,43 @@ TEST_F(PcxTest, HeadersOutsideTheFiveLayoutsAndTheirLimitsAreRefused) {
         {"manufacturer 11", with([](Header& h) { h.manufacturer = 11; }), -3000},
         {"encoding 0", with([](Header& h) { h.encoding = 0; }), -3000},
         {"2 bits x 1 plane", with([](Header& h) { h.bitsPerPixel = 2; }), -3000},
-        {"2 bits x 2 planes", with([](Header& h) { h.bitsPerPixel = 2; h.planes = 2; }), -3000},
+        {"2 bits x 2 planes", with([](Header& h) {
+             h.bitsPerPixel = 2;
+             h.planes = 2;
+         }),
+         -3000},
         {"8 bits x 4 planes", with([](Header& h) { h.planes = 4; }), -3000},
-        {"wider than 16384", with([](Header& h) { h.width = 16385; h.bytesPerLine = 16386; }), -3000},
-        {"line longer than the row",
-         with([](Header& h) { h.bytesPerLine = 5; }), -3000},
-        {"planes too short for the width",
-         with([](Header& h) { h.bitsPerPixel = 1; h.planes = 4; h.width = 17; h.bytesPerLine = 2; }), -3000},
-        {"24 bits, odd width, one byte more per line",
-         with([](Header& h) { h.planes = 3; h.width = 5; h.bytesPerLine = 6; }), 0},
-        {"24 bits, line shorter than the width",
-         with([](Header& h) { h.planes = 3; h.width = 5; h.bytesPerLine = 4; }), -3000},
-        {"scanline over 65535 bytes",
-         with([](Header& h) { h.planes = 3; h.width = 16384; h.bytesPerLine = 21846; }), -3000},
+        {"wider than 16384", with([](Header& h) {
+             h.width = 16385;
+             h.bytesPerLine = 16386;
+         }),
+         -3000},
+        {"line longer than the row", with([](Header& h) { h.bytesPerLine = 5; }), -3000},
+        {"planes too short for the width", with([](Header& h) {
+             h.bitsPerPixel = 1;
+             h.planes = 4;
+             h.width = 17;
+             h.bytesPerLine = 2;
+         }),
+         -3000},
+        {"24 bits, odd width, one byte more per line", with([](Header& h) {
+             h.planes = 3;
+             h.width = 5;
+             h.bytesPerLine = 6;
+         }),
+         0},
+        {"24 bits, line shorter than the width", with([](Header& h) {
+             h.planes = 3;
+             h.width = 5;
+             h.bytesPerLine = 4;
+         }),
+         -3000},
+        {"scanline over 65535 bytes", with([](Header& h) {
+             h.planes = 3;
+             h.width = 16384;
+             h.bytesPerLine = 21846;
+         }),
+         -3000},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(CheckPcxHeader(c.header.Build().data()), c.expected) << c.what;
@@ -202,14 +233,16 @@ TEST_F(PcxTest, HeadersOutsideTheFiveLayoutsAndTheirLimitsAreRefused) {
 TEST_F(PcxTest, APlanarImageBecomesAFourBitDib) {
     // 640 x 480, 1 bit x 4 planes, 80 bytes per line: stride 320, image size 153,600.
     Header header{.bitsPerPixel = 1, .planes = 4, .width = 640, .height = 480, .bytesPerLine = 80};
-    for (int i = 0; i < 48; ++i) header.palette16[i] = static_cast<BYTE>(i * 5);
+    for (int i = 0; i < 48; ++i)
+        header.palette16[i] = static_cast<BYTE>(i * 5);
     Bytes line(320, 0);
-    line[0] = 0x80;        // plane 0: pixel 0
-    line[80 + 0] = 0x40;   // plane 1: pixel 1
-    line[160 + 0] = 0xC0;  // plane 2: pixels 0 and 1
-    line[240 + 79] = 0x01; // plane 3: pixel 639
+    line[0] = 0x80;         // plane 0: pixel 0
+    line[80 + 0] = 0x40;    // plane 1: pixel 1
+    line[160 + 0] = 0xC0;   // plane 2: pixels 0 and 1
+    line[240 + 79] = 0x01;  // plane 3: pixel 639
     Bytes data = header.Build();
-    for (int y = 0; y < 480; ++y) data = Concat(data, Encode(line));
+    for (int y = 0; y < 480; ++y)
+        data = Concat(data, Encode(line));
     DibBlock block;
     ASSERT_EQ(Decode(data, block), 0);
     EXPECT_EQ(block.info->bmiHeader.biBitCount, 4);
@@ -269,7 +302,8 @@ TEST_F(PcxTest, PalettesFollowTheVersionAndTheHeader) {
 
     // 256 colours: the palette after the marker, else the grey ramp.
     Bytes palette(768);
-    for (int i = 0; i < 768; ++i) palette[i] = static_cast<BYTE>(255 - i / 3);
+    for (int i = 0; i < 768; ++i)
+        palette[i] = static_cast<BYTE>(255 - i / 3);
     entries = decodePalette(Header{}, Concat({12}, palette));
     EXPECT_EQ(rgb(entries[0]), RGB(255, 255, 255));
     EXPECT_EQ(rgb(entries[255]), RGB(0, 0, 0));
@@ -296,7 +330,8 @@ TEST_F(PcxTest, ImagesThatEndEarlyFailWithoutLooping) {
     // that each need two.
     Header wide{.width = 5000, .height = 1, .bytesPerLine = 5000};
     Bytes raw(5000);
-    for (int i = 0; i < 5000; ++i) raw[i] = static_cast<BYTE>(0xC0 + i % 2);
+    for (int i = 0; i < 5000; ++i)
+        raw[i] = static_cast<BYTE>(0xC0 + i % 2);
     EXPECT_EQ(Decode(Concat(wide.Build(), Encode(raw)), block), -3);
     // Shorter than a header.
     EXPECT_EQ(Decode(Bytes(100, 10), block), -3000);
@@ -310,7 +345,8 @@ TEST_F(PcxTest, AScanlineCutByTheEndOfABlockIsDecodedAgainAfterTheRefill) {
     std::vector<Bytes> lines;
     for (int y = 0; y < 6; ++y) {
         Bytes line(3000);
-        for (int x = 0; x < 3000; ++x) line[x] = static_cast<BYTE>(0xC0 + (x + y) % 7);
+        for (int x = 0; x < 3000; ++x)
+            line[x] = static_cast<BYTE>(0xC0 + (x + y) % 7);
         lines.push_back(line);
         data = Concat(data, Encode(line));
     }

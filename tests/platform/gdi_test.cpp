@@ -21,7 +21,7 @@ constexpr COLORREF kBlue = 0xFF0000;
 constexpr COLORREF kGreen = 0x00FF00;
 
 class GdiTest : public aqx::test::TempFolderTest {
-protected:
+  protected:
     void SetUp() override {
         TempFolderTest::SetUp();
         m_counts = aqx::GetGdiObjectCounts();
@@ -64,7 +64,8 @@ TEST_F(GdiTest, ObjectsAreCountedUntilDeletedAndRefusedOnceGone) {
     // Stock objects survive DeleteObject; a brush is not a bitmap.
     EXPECT_TRUE(DeleteObject(GetStockObject(BLACK_PEN)));
     EXPECT_EQ(GetStockObject(BLACK_PEN), GetStockObject(BLACK_PEN));
-    EXPECT_EQ(aqx::GetBitmapSurface(reinterpret_cast<HBITMAP>(GetStockObject(WHITE_BRUSH))), nullptr);
+    EXPECT_EQ(aqx::GetBitmapSurface(reinterpret_cast<HBITMAP>(GetStockObject(WHITE_BRUSH))),
+              nullptr);
     EXPECT_TRUE(DeleteDC(other));
     EXPECT_TRUE(DeleteDC(dc));
     EXPECT_FALSE(DeleteDC(dc));
@@ -85,12 +86,14 @@ TEST_F(GdiTest, BitmapsAreThirtyTwoBitsWhateverWasAskedFor) {
     const BYTE monochrome[] = {0xA0, 0x00, 0x40, 0x00};  // rows padded to 16 bits
     HBITMAP bitmap = CreateBitmap(3, 2, 1, 1, monochrome);
     BITMAP description{};
-    ASSERT_EQ(GetObject(bitmap, sizeof description, &description), static_cast<int>(sizeof description));
+    ASSERT_EQ(GetObject(bitmap, sizeof description, &description),
+              static_cast<int>(sizeof description));
     EXPECT_EQ(description.bmWidth, 3);
     EXPECT_EQ(description.bmHeight, 2);
     EXPECT_EQ(description.bmBitsPixel, 32);
     EXPECT_EQ(description.bmPlanes, 1);
-    EXPECT_EQ(PixelsOf(bitmap).pixels, (std::vector<std::uint32_t>{0xFFFFFF, 0, 0xFFFFFF, 0, 0xFFFFFF, 0}));
+    EXPECT_EQ(PixelsOf(bitmap).pixels,
+              (std::vector<std::uint32_t>{0xFFFFFF, 0, 0xFFFFFF, 0, 0xFFFFFF, 0}));
     DeleteObject(bitmap);
 
     const BYTE colour[] = {0x10, 0x20, 0x30, 0x00};
@@ -148,7 +151,8 @@ TEST_F(GdiTest, RasterOperationsCombinePatternSourceAndDestination) {
 
 TEST_F(GdiTest, TransfersClipToBothBitmapsAndHandleOverlap) {
     Canvas canvas(4, 1);
-    for (int x = 0; x < 4; ++x) SetPixel(canvas.dc(), x, 0, RGB(static_cast<BYTE>(x), 0, 0));
+    for (int x = 0; x < 4; ++x)
+        SetPixel(canvas.dc(), x, 0, RGB(static_cast<BYTE>(x), 0, 0));
     // Overlapping copy on the same bitmap reads the pixels as they were.
     EXPECT_TRUE(BitBlt(canvas.dc(), 1, 0, 3, 1, canvas.dc(), 0, 0, SRCCOPY));
     EXPECT_EQ(canvas.At(1, 0), RGB(0, 0, 0));
@@ -308,7 +312,8 @@ TEST_F(GdiTest, DibsOfEveryDepthBecomeTrueColour) {
     struct {
         BITMAPINFOHEADER header;
         RGBQUAD colors[3];
-    } info{{40, 3, -2, 1, 4, BI_RGB, 0, 0, 0, 3, 0}, {{0, 0, 255, 0}, {0, 255, 0, 0}, {255, 0, 0, 0}}};
+    } info{{40, 3, -2, 1, 4, BI_RGB, 0, 0, 0, 3, 0},
+           {{0, 0, 255, 0}, {0, 255, 0, 0}, {255, 0, 0, 0}}};
     const BYTE bits[] = {0x01, 0x20, 0, 0, 0x33, 0x30, 0, 0};
     HBITMAP bitmap = CreateDIBitmap(nullptr, &info.header, CBM_INIT, bits,
                                     reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS);

@@ -18,7 +18,8 @@ RECT InkBox(const Canvas& canvas, int width, int height) {
     RECT box{width, height, 0, 0};
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            if (canvas.At(x, y) == kWhite) continue;
+            if (canvas.At(x, y) == kWhite)
+                continue;
             box.left = std::min<LONG>(box.left, x);
             box.top = std::min<LONG>(box.top, y);
             box.right = std::max<LONG>(box.right, x + 1);
@@ -29,10 +30,11 @@ RECT InkBox(const Canvas& canvas, int width, int height) {
 }
 
 class TextTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         m_font = CreateFontA(-24, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
-                             CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, "MS Sans Serif");
+                             CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                             "MS Sans Serif");
         m_previous = SelectObject(m_canvas.dc(), m_font);
         GetTextMetricsA(m_canvas.dc(), &m_metrics);
     }
@@ -45,7 +47,8 @@ protected:
         RECT all{0, 0, kWidth, kHeight};
         FillRect(m_canvas.dc(), &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
         int result = DrawTextA(m_canvas.dc(), text, -1, &rect, format);
-        if (height) *height = result;
+        if (height)
+            *height = result;
         return InkBox(m_canvas, kWidth, kHeight);
     }
 
@@ -68,13 +71,15 @@ TEST(FontTest, InterfaceFacesResolveToAnInstalledSansFace) {
     ASSERT_FALSE(sans.empty()) << "no font installed (scripts/install-deps installs one)";
     EXPECT_EQ(aqx::ResolveFontFile("MS Sans Serif", FW_NORMAL, false), sans);
     EXPECT_FALSE(aqx::ResolveFontFile("Arial", FW_NORMAL, false).empty());
-    EXPECT_NE(aqx::ResolveFontFile("Arial", FW_BOLD, false), aqx::ResolveFontFile("Arial", FW_NORMAL, false));
+    EXPECT_NE(aqx::ResolveFontFile("Arial", FW_BOLD, false),
+              aqx::ResolveFontFile("Arial", FW_NORMAL, false));
 }
 
 TEST(FontTest, PositiveHeightsAreCellsNegativeHeightsAreCharacters) {
     Canvas canvas(1, 1);
     for (int height : {20, -20, 11, -11}) {
-        HFONT font = CreateFontA(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
+        HFONT font =
+            CreateFontA(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
         HGDIOBJ previous = SelectObject(canvas.dc(), font);
         TEXTMETRICA metrics{};
         ASSERT_TRUE(GetTextMetricsA(canvas.dc(), &metrics));
@@ -140,7 +145,8 @@ TEST_F(TextTest, CalcRectMeasuresWithoutDrawing) {
     RECT ink = Draw("Wide line\nx", rect, DT_CALCRECT, &height);
     EXPECT_EQ(ink.right, 0);  // nothing drawn
     RECT measured{5, 7, 6, 8};
-    EXPECT_EQ(DrawTextA(m_canvas.dc(), "Wide line\nx", -1, &measured, DT_CALCRECT), 2 * m_metrics.tmHeight);
+    EXPECT_EQ(DrawTextA(m_canvas.dc(), "Wide line\nx", -1, &measured, DT_CALCRECT),
+              2 * m_metrics.tmHeight);
     EXPECT_EQ(measured.left, 5);
     EXPECT_EQ(measured.right, 5 + Width("Wide line"));
     EXPECT_EQ(measured.bottom, 7 + 2 * m_metrics.tmHeight);
@@ -184,7 +190,8 @@ TEST_F(TextTest, OpaqueModeFillsTheCellAndTextIsAntiAliased) {
     // Edges are blended: some ink is neither white nor the text colour.
     bool blended = false;
     for (int y = 0; y < 40; ++y) {
-        for (int x = 0; x < 40; ++x) blended |= m_canvas.At(x, y) != kWhite && m_canvas.At(x, y) != 0;
+        for (int x = 0; x < 40; ++x)
+            blended |= m_canvas.At(x, y) != kWhite && m_canvas.At(x, y) != 0;
     }
     EXPECT_TRUE(blended);
 }

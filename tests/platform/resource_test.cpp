@@ -18,7 +18,9 @@ using aqx::test::PixelsOf;
 using aqx::test::ReadBytes;
 using aqx::test::ReadPpm;
 
-HMODULE Program() { return GetModuleHandleA(nullptr); }
+HMODULE Program() {
+    return GetModuleHandleA(nullptr);
+}
 
 TEST(ResourceTest, NamesCompareWithoutCaseAndNumbersAsHashNames) {
     HRSRC byName = FindResourceA(Program(), "splash.p", "pcx");
@@ -120,7 +122,7 @@ TEST(GlobalMemoryTest, BlocksLockCountAndRefuseToBeFreedWhileLocked) {
     auto* bytes = static_cast<BYTE*>(GlobalLock(block));
     EXPECT_EQ(bytes[15], 0);
     EXPECT_EQ(GlobalLock(block), bytes);
-    EXPECT_TRUE(GlobalUnlock(block));   // still locked once
+    EXPECT_TRUE(GlobalUnlock(block));  // still locked once
     EXPECT_EQ(GlobalFree(block), block);
     EXPECT_FALSE(GlobalUnlock(block));  // now unlocked
     EXPECT_FALSE(GlobalUnlock(block));

@@ -19,9 +19,11 @@ std::optional<Surface> ReadPpm(const std::string& hostPath) {
     std::istringstream in(text);
     std::string magic;
     int width = 0, height = 0, maximum = 0;
-    if (!(in >> magic >> width >> height >> maximum) || magic != "P6" || maximum != 255) return std::nullopt;
+    if (!(in >> magic >> width >> height >> maximum) || magic != "P6" || maximum != 255)
+        return std::nullopt;
     auto start = static_cast<std::size_t>(in.tellg()) + 1;
-    if (bytes.size() < start + static_cast<std::size_t>(width) * height * 3) return std::nullopt;
+    if (bytes.size() < start + static_cast<std::size_t>(width) * height * 3)
+        return std::nullopt;
     Surface surface(width, height);
     for (std::size_t i = 0; i < surface.pixels.size(); ++i) {
         const unsigned char* rgb = &bytes[start + 3 * i];
@@ -33,10 +35,12 @@ std::optional<Surface> ReadPpm(const std::string& hostPath) {
 std::optional<Surface> ReadPng(const std::string& hostPath) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, hostPath.c_str())) return std::nullopt;
+    if (!png_image_begin_read_from_file(&image, hostPath.c_str()))
+        return std::nullopt;
     image.format = PNG_FORMAT_RGB;
     std::vector<png_byte> rgb(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return std::nullopt;
+    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr))
+        return std::nullopt;
     Surface surface(static_cast<int>(image.width), static_cast<int>(image.height));
     for (std::size_t i = 0; i < surface.pixels.size(); ++i) {
         surface.pixels[i] = (rgb[3 * i] << 16) | (rgb[3 * i + 1] << 8) | rgb[3 * i + 2];
@@ -75,7 +79,8 @@ std::string Canvas::Picture(const std::vector<std::pair<COLORREF, char>>& legend
         for (int x = 0; x < surface->width; ++x) {
             char mark = '?';
             for (const auto& [color, character] : legend) {
-                if (At(x, y) == color) mark = character;
+                if (At(x, y) == color)
+                    mark = character;
             }
             picture += mark;
         }

@@ -24,7 +24,7 @@ Surface PixelsOf(HBITMAP bitmap);
 // A memory device context with a fresh bitmap of the size filled with one colour; the
 // destructor puts everything back and deletes it.
 class Canvas {
-public:
+  public:
     Canvas(int width, int height, COLORREF fill = 0xFFFFFF);
     ~Canvas();
     Canvas(const Canvas&) = delete;
@@ -37,7 +37,7 @@ public:
     // and '?' marks any other colour.
     std::string Picture(const std::vector<std::pair<COLORREF, char>>& legend) const;
 
-private:
+  private:
     HDC m_dc;
     HBITMAP m_bitmap;
     HGDIOBJ m_previous;

@@ -23,7 +23,9 @@ TEST_F(ImageCommandTest, WritesWhatTheLoadersMakeAsPng) {
         ASSERT_EQ(result.exitCode, 0) << name << ": " << result.err;
         auto written = aqx::test::ReadPng(Host("out.png"));
         ASSERT_TRUE(written) << name;
-        EXPECT_EQ(written->pixels, aqx::test::ReadPpm(FixturePath(std::string(name) + ".ppm"))->pixels) << name;
+        EXPECT_EQ(written->pixels,
+                  aqx::test::ReadPpm(FixturePath(std::string(name) + ".ppm"))->pixels)
+            << name;
     }
 }
 
@@ -47,17 +49,19 @@ TEST_F(ImageCommandTest, FailuresGiveTheLoadersReasonAndStatusOne) {
         {"missing.pcx", "cannot load 'missing.pcx': the file cannot be opened (PCX error -1)"},
         {"header.pcx", "(PCX error -3000)"},
         {"short.pcx", "the image data ends early (PCX error -3)"},
-        {"swapped.bmp", "cannot load 'swapped.bmp': the file cannot be opened, is not a bitmap file"},
+        {"swapped.bmp",
+         "cannot load 'swapped.bmp': the file cannot be opened, is not a bitmap file"},
         {"LOGO.B8", "the program has no such bitmap resource"},
         {"picture.jpg", "unknown kind of image"},
     };
     for (const Case& c : cases) {
         auto result = RunProcess(ToolPath("aqx"), {"image", c.input, "out.png"});
         EXPECT_EQ(result.exitCode, 1) << c.input;
-        EXPECT_NE(result.err.find("aqx image: " ), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find("aqx image: "), std::string::npos) << result.err;
         EXPECT_NE(result.err.find(c.reason), std::string::npos) << result.err;
     }
-    auto bad = RunProcess(ToolPath("aqx"), {"image", FixturePath("bmp24.bmp"), "no/such/folder/out.png"});
+    auto bad =
+        RunProcess(ToolPath("aqx"), {"image", FixturePath("bmp24.bmp"), "no/such/folder/out.png"});
     EXPECT_EQ(bad.exitCode, 1);
     EXPECT_NE(bad.err.find("cannot write 'no/such/folder/out.png'"), std::string::npos) << bad.err;
     EXPECT_EQ(RunProcess(ToolPath("aqx"), {"image", "only-one"}).exitCode, 2);

@@ -97,13 +97,14 @@ struct Panel {
 
     void Draw(HDC dc, int right, int bottom) const {
         DrawPanel(dc, 0, 0, right, bottom, style, outline, fill, outerLight, outerDark, innerLight,
-                  innerDark, outerWidth, gap, innerWidth, text, kBlack, DT_CENTER, 0, 0, kWhite, 1, 1);
+                  innerDark, outerWidth, gap, innerWidth, text, kBlack, DT_CENTER, 0, 0, kWhite, 1,
+                  1);
     }
 };
 
 TEST(DrawingTest, PanelsDrawOnlyTheirParts) {
-    const std::vector<std::pair<COLORREF, char>> legend{{kBlack, 'K'}, {kSilver, 'g'}, {kWhite, 'W'},
-                                                        {kGrey, 'G'}, {kRed, 'R'}, {kBlue, 'B'}};
+    const std::vector<std::pair<COLORREF, char>> legend{
+        {kBlack, 'K'}, {kSilver, 'g'}, {kWhite, 'W'}, {kGrey, 'G'}, {kRed, 'R'}, {kBlue, 'B'}};
     {
         // Style 2 without the outer bevel: the inner one alone, at outer width + gap.
         Canvas canvas(8, 8, kBlack);
@@ -150,7 +151,8 @@ TEST(DrawingTest, PanelsDrawOnlyTheirParts) {
 TEST(DrawingTest, ShadowTextDrawsTheShadowOnlyForPositiveOffsets) {
     auto draw = [](int shadowX, int shadowY) {
         auto canvas = std::make_unique<Canvas>(40, 24);
-        DrawShadowText(canvas->dc(), "Hi", kBlack, 0, 0, 40, 24, DT_LEFT, 2, 3, kRed, shadowX, shadowY);
+        DrawShadowText(canvas->dc(), "Hi", kBlack, 0, 0, 40, 24, DT_LEFT, 2, 3, kRed, shadowX,
+                       shadowY);
         return canvas;
     };
     auto plain = std::make_unique<Canvas>(40, 24);
@@ -180,9 +182,10 @@ TEST(DrawingTest, ShadowTextDrawsTheShadowOnlyForPositiveOffsets) {
 TEST(DrawingTest, TheDefaultStyleIsSharedAndHoldsTheDocumentedValues) {
     const PanelStyle* style = GetDefaultPanelStyle();
     EXPECT_EQ(style, GetDefaultPanelStyle());
-    const LONG expected[PanelStyle::fieldCount] = {0xC0C0C0, 0xFFFFFF, 0x808080, 0x808080, 0xFFFFFF,
-                                                   0, 0, 0, 0xFFFFFF, 1, 1, 2, 2, 6, 1};
-    for (int i = 0; i < PanelStyle::fieldCount; ++i) EXPECT_EQ((*style)[i], expected[i]) << i;
+    const LONG expected[PanelStyle::fieldCount] = {
+        0xC0C0C0, 0xFFFFFF, 0x808080, 0x808080, 0xFFFFFF, 0, 0, 0, 0xFFFFFF, 1, 1, 2, 2, 6, 1};
+    for (int i = 0; i < PanelStyle::fieldCount; ++i)
+        EXPECT_EQ((*style)[i], expected[i]) << i;
 
     // DrawStyledPanel hands the style's values to DrawPanel.
     PanelStyle copy = *style;
@@ -191,9 +194,10 @@ TEST(DrawingTest, TheDefaultStyleIsSharedAndHoldsTheDocumentedValues) {
     Canvas styled(5, 5);
     DrawStyledPanel(styled.dc(), copy, {0, 0, 4, 4}, kPanelSingleBevel, "", DT_CENTER);
     Canvas direct(5, 5);
-    DrawPanel(direct.dc(), 0, 0, 4, 4, kPanelSingleBevel, TRUE, kBlue, kWhite, kGrey, kGrey, kWhite, 1, 6,
-              2, "", kBlack, DT_CENTER, 0, 0, kWhite, 1, 1);
-    const std::vector<std::pair<COLORREF, char>> legend{{kBlack, 'K'}, {kBlue, 'B'}, {kWhite, 'W'}, {kGrey, 'G'}};
+    DrawPanel(direct.dc(), 0, 0, 4, 4, kPanelSingleBevel, TRUE, kBlue, kWhite, kGrey, kGrey, kWhite,
+              1, 6, 2, "", kBlack, DT_CENTER, 0, 0, kWhite, 1, 1);
+    const std::vector<std::pair<COLORREF, char>> legend{
+        {kBlack, 'K'}, {kBlue, 'B'}, {kWhite, 'W'}, {kGrey, 'G'}};
     EXPECT_EQ(styled.Picture(legend), direct.Picture(legend));
     EXPECT_EQ(styled.Picture(legend), "KKKKK\nKWWGK\nKWBGK\nKGGGK\nKKKKK\n");
 }
@@ -202,22 +206,32 @@ TEST(DrawingTest, EveryPrimitiveLeavesTheObjectsAsItFoundThem) {
     const std::pair<const char*, std::function<void(HDC)>> primitives[] = {
         {"DrawLine", [](HDC dc) { DrawLine(dc, 0, 0, 10, 10); }},
         {"FrameRectInclusive",
-         [](HDC dc) { FrameRectInclusive(dc, {1, 1, 8, 8}, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH))); }},
-        {"FillColorRect", [](HDC dc) { FillColorRect(dc, {1, 1, 8, 8}, kRed); }},
+         [](HDC dc) {
+             FrameRectInclusive(dc, {1, 1, 8, 8}, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+         }},
+        {"FillColorRect",
+         [](HDC dc) {
+             FillColorRect(dc, {1, 1, 8, 8}, kRed);
+         }},
         {"DrawEtchedFrame", [](HDC dc) { DrawEtchedFrame(dc, 1, 1, 20, 20); }},
         {"DrawInsetPanel", [](HDC dc) { DrawInsetPanel(dc, 1, 1, 20, 20, 3); }},
         {"DrawBevel", [](HDC dc) { DrawBevel(dc, 1, 1, 20, 20, kWhite, kGrey, 2); }},
         {"DrawShadowText",
-         [](HDC dc) { DrawShadowText(dc, "Text", kBlack, 0, 0, 40, 20, DT_CENTER, 1, 1, kWhite, 1, 1); }},
+         [](HDC dc) {
+             DrawShadowText(dc, "Text", kBlack, 0, 0, 40, 20, DT_CENTER, 1, 1, kWhite, 1, 1);
+         }},
         {"DrawPanel",
          [](HDC dc) {
              for (int style = 0; style < 5; ++style) {
-                 DrawPanel(dc, 0, 0, 39, 29, style, TRUE, kSilver, kWhite, kGrey, kGrey, kWhite, 2, 3, 2,
-                           "OK", kBlack, DT_CENTER | DT_VCENTER | DT_SINGLELINE, 1, 1, kWhite, 1, 1);
+                 DrawPanel(dc, 0, 0, 39, 29, style, TRUE, kSilver, kWhite, kGrey, kGrey, kWhite, 2,
+                           3, 2, "OK", kBlack, DT_CENTER | DT_VCENTER | DT_SINGLELINE, 1, 1, kWhite,
+                           1, 1);
              }
          }},
         {"DrawStyledPanel",
-         [](HDC dc) { DrawStyledPanel(dc, *GetDefaultPanelStyle(), {0, 0, 39, 29}, 2, "OK", DT_CENTER); }},
+         [](HDC dc) {
+             DrawStyledPanel(dc, *GetDefaultPanelStyle(), {0, 0, 39, 29}, 2, "OK", DT_CENTER);
+         }},
     };
     Canvas canvas(40, 30);
     HDC dc = canvas.dc();

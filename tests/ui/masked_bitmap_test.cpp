@@ -32,11 +32,21 @@ HBITMAP MakePicture(const std::vector<std::string>& rows) {
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             switch (rows[y][x]) {
-                case 'M': SetPixel(dc, x, y, kMagenta); break;
-                case 'G': SetPixel(dc, x, y, kGreen); break;
-                case 'R': SetPixel(dc, x, y, kRed); break;
-                case 'B': SetPixel(dc, x, y, kBlue); break;
-                default: SetPixel(dc, x, y, kBlack); break;
+                case 'M':
+                    SetPixel(dc, x, y, kMagenta);
+                    break;
+                case 'G':
+                    SetPixel(dc, x, y, kGreen);
+                    break;
+                case 'R':
+                    SetPixel(dc, x, y, kRed);
+                    break;
+                case 'B':
+                    SetPixel(dc, x, y, kBlue);
+                    break;
+                default:
+                    SetPixel(dc, x, y, kBlack);
+                    break;
             }
         }
     }
@@ -46,7 +56,7 @@ HBITMAP MakePicture(const std::vector<std::string>& rows) {
 }
 
 const std::vector<std::pair<COLORREF, char>> kLegend{{kMagenta, 'M'}, {kGreen, 'G'}, {kBlack, 'K'},
-                                                     {kWhite, 'W'}, {kRed, 'R'}, {kBlue, 'B'}};
+                                                     {kWhite, 'W'},   {kRed, 'R'},   {kBlue, 'B'}};
 
 std::string PictureOf(HBITMAP bitmap) {
     aqx::Surface surface = PixelsOf(bitmap);
@@ -55,7 +65,8 @@ std::string PictureOf(HBITMAP bitmap) {
         for (int x = 0; x < surface.width; ++x) {
             char mark = '?';
             for (const auto& [color, character] : kLegend) {
-                if (aqx::PixelFromColor(color) == surface.At(x, y)) mark = character;
+                if (aqx::PixelFromColor(color) == surface.At(x, y))
+                    mark = character;
             }
             picture += mark;
         }
@@ -65,7 +76,7 @@ std::string PictureOf(HBITMAP bitmap) {
 }
 
 class MaskedBitmapTest : public aqx::test::TempFolderTest {
-protected:
+  protected:
     void SetUp() override {
         TempFolderTest::SetUp();
         m_counts = aqx::GetGdiObjectCounts();
@@ -96,7 +107,8 @@ TEST_F(MaskedBitmapTest, CopiesAndBlitsTakeMinusOneAsTheFullExtent) {
     HBITMAP big = MakePicture({"KKKKKK", "KKKKKK", "KKKKKK", "KKKKKK"});
     EXPECT_TRUE(BlitBitmapToBitmap(canvas.dc(), picture, 0, 0, 6, 4, big, 0, 0, SRCCOPY, TRUE));
     EXPECT_EQ(PictureOf(big), "MMGGRR\nMMGGRR\nKKBBMM\nKKBBMM\n");
-    for (HBITMAP bitmap : {picture, copy, target, big}) DeleteObject(bitmap);
+    for (HBITMAP bitmap : {picture, copy, target, big})
+        DeleteObject(bitmap);
 }
 
 TEST_F(MaskedBitmapTest, TheKeyColourBecomesTransparentWhereverItOccurs) {
