@@ -128,7 +128,7 @@ void StoreRow(const PcxShape& shape, const BYTE* scanline, BYTE* row) {
             std::memset(row + 3 * shape.width, 0, shape.stride - 3 * shape.width);
             return;
         default:
-            std::memcpy(row, scanline, shape.scanlineBytes);
+            if (shape.scanlineBytes > 0) std::memcpy(row, scanline, shape.scanlineBytes);
             // A line shorter than the row (a malformed header) leaves black, never stale memory.
             std::memset(row + shape.scanlineBytes, 0, shape.stride - shape.scanlineBytes);
             return;

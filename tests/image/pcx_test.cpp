@@ -270,6 +270,21 @@ TEST_F(PcxTest, AOnePixelWideImageHasAFourByteStride) {
     TearDownPalette();
 }
 
+TEST_F(PcxTest, LinesShorterThanTheRowLeaveBlackNotStaleMemory) {
+    for (int bytesPerLine : {0, 1}) {
+        Header header{.width = 5, .height = 1, .bytesPerLine = bytesPerLine};
+        Bytes data = Concat(header.Build(), Bytes(static_cast<std::size_t>(bytesPerLine), 0x07));
+        data.push_back(0);  // something to read where no line needs it
+        DibBlock block;
+        ASSERT_EQ(Decode(data, block), 0) << bytesPerLine;
+        Bytes expected(8, 0);
+        if (bytesPerLine) expected[0] = 0x07;
+        EXPECT_EQ(Bytes(block.bits, block.bits + 8), expected);
+        FreeDibBlock(block);
+        TearDownPalette();
+    }
+}
+
 TEST_F(PcxTest, PalettesFollowTheVersionAndTheHeader) {
     auto decodePalette = [&](Header header, Bytes trailer = {}) {
         Bytes raw(static_cast<std::size_t>(header.bytesPerLine) * header.planes * header.height, 0);
