@@ -128,7 +128,8 @@ void StoreRow(const PcxShape& shape, const BYTE* scanline, BYTE* row) {
             std::memset(row + 3 * shape.width, 0, shape.stride - 3 * shape.width);
             return;
         default:
-            if (shape.scanlineBytes > 0) std::memcpy(row, scanline, shape.scanlineBytes);
+            if (shape.scanlineBytes > 0)
+                std::memcpy(row, scanline, shape.scanlineBytes);
             // A line shorter than the row (a malformed header) leaves black, never stale memory.
             std::memset(row + shape.scanlineBytes, 0, shape.stride - shape.scanlineBytes);
             return;
@@ -250,12 +251,26 @@ int DecodeRows(CFile& source, const PcxShape& shape, std::vector<BYTE>& buffer, 
     return kPcxSuccess;
 }
 
+// Whether the rest of the source could decode to every scanline the header declares: a
+// byte gives at most 31.5 (a run of 63 takes two), and one carried run adds at most 63. A
+// source too short for its image is refused before the block is allocated, with the code
+// the decoder would reach at its end.
+bool SourceCanHold(CFile& source, const PcxShape& shape) {
+    std::uint64_t length = source.GetLength();
+    std::uint64_t position = source.GetPosition();
+    std::uint64_t available = length > position ? length - position : 0;
+    std::uint64_t needed = static_cast<std::uint64_t>(shape.scanlineBytes) * shape.height;
+    return needed <= (available * 63 + 1) / 2 + 63;
+}
+
 int Decode(CFile& source, DibBlock& block, HPALETTE& palette) {
     BYTE header[kPcxHeaderBytes];
     if (source.Read(header, kPcxHeaderBytes) != kPcxHeaderBytes || CheckPcxHeader(header) != 0) {
         return kPcxBadHeader;
     }
     PcxShape shape = ShapeOf(header);
+    if (!SourceCanHold(source, shape))
+        return kPcxNoData;
     std::size_t blockBytes =
         static_cast<std::size_t>(shape.stride) * shape.height + kDibBlockPixelOffset;
     block.memory = GlobalAlloc(GMEM_MOVEABLE, blockBytes);

@@ -278,7 +278,8 @@ TEST_F(PcxTest, LinesShorterThanTheRowLeaveBlackNotStaleMemory) {
         DibBlock block;
         ASSERT_EQ(Decode(data, block), 0) << bytesPerLine;
         Bytes expected(8, 0);
-        if (bytesPerLine) expected[0] = 0x07;
+        if (bytesPerLine)
+            expected[0] = 0x07;
         EXPECT_EQ(Bytes(block.bits, block.bits + 8), expected);
         FreeDibBlock(block);
         TearDownPalette();
@@ -348,6 +349,10 @@ TEST_F(PcxTest, ImagesThatEndEarlyFailWithoutLooping) {
     for (int i = 0; i < 5000; ++i)
         raw[i] = static_cast<BYTE>(0xC0 + i % 2);
     EXPECT_EQ(Decode(Concat(wide.Build(), Encode(raw)), block), -3);
+    // A picture of 16,384 x 16,384 in true colour that a few bytes cannot hold: refused
+    // before its 805 MB block is allocated.
+    Header huge{.planes = 3, .width = 16384, .height = 16384, .bytesPerLine = 16384};
+    EXPECT_EQ(Decode(Concat(huge.Build(), Bytes(1000, 0xFF)), block), -3);
     // Shorter than a header.
     EXPECT_EQ(Decode(Bytes(100, 10), block), -3000);
 }
