@@ -235,10 +235,18 @@ BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop) {
     return StretchBlt(dc, x, y, width, height, nullptr, 0, 0, width, height, rop);
 }
 
+// GetPixel and SetPixel run once per pixel where masks are made: a memory context, the
+// common case, goes straight to its bitmap.
 COLORREF GetPixel(HDC dcHandle, int x, int y) {
     DeviceContext* dc = LookupDC(dcHandle);
     if (!dc || !dc->drawing)
         return CLR_INVALID;
+    if (dc->dcKind == DcKind::memory) {
+        const aqx::Surface& surface = *dc->drawing;
+        if (x < 0 || y < 0 || x >= surface.width || y >= surface.height)
+            return CLR_INVALID;
+        return aqx::ColorFromPixel(surface.At(x, y));
+    }
     Canvas canvas = CanvasOf(*dc);
     if (!canvas.Contains(x, y))
         return CLR_INVALID;
@@ -249,10 +257,18 @@ COLORREF SetPixel(HDC dcHandle, int x, int y, COLORREF color) {
     DeviceContext* dc = LookupDC(dcHandle);
     if (!dc || !dc->drawing)
         return CLR_INVALID;
+    std::uint32_t pixel =
+        (color >> 24) == 0x01 ? ResolveColor(*dc, color) : aqx::PixelFromColor(color & 0xFFFFFF);
+    if (dc->dcKind == DcKind::memory) {
+        aqx::Surface& surface = *dc->drawing;
+        if (x < 0 || y < 0 || x >= surface.width || y >= surface.height)
+            return CLR_INVALID;
+        surface.At(x, y) = pixel;
+        return aqx::ColorFromPixel(pixel);
+    }
     Canvas canvas = CanvasOf(*dc);
     if (!canvas.Contains(x, y))
         return CLR_INVALID;
-    std::uint32_t pixel = ResolveColor(*dc, color);
     canvas.At(x, y) = pixel;
     return aqx::ColorFromPixel(pixel);
 }

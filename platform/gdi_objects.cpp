@@ -34,12 +34,6 @@ void ObjectTable::Remove(std::uintptr_t handle) {
     m_free.push_back(slot);
 }
 
-ObjectTable& Objects() {
-    // Never destroyed: objects may be released from other static destructors.
-    static auto* table = new ObjectTable;
-    return *table;
-}
-
 namespace {
 
 // The twenty colours that Windows reserves in its default palette.

@@ -125,7 +125,11 @@ class ObjectTable {
     std::vector<std::size_t> m_free;
 };
 
-ObjectTable& Objects();
+// Never destroyed: objects may still be released from other static destructors.
+inline ObjectTable& Objects() {
+    static auto* table = new ObjectTable;
+    return *table;
+}
 
 template <typename T>
 T* Lookup(const void* handle, Kind kind) {
