@@ -12,3 +12,4 @@ int RunListCommand(const Arguments& args);
 int RunTestCommand(const Arguments& args);
 int RunExtractCommand(const Arguments& args);
 int RunQx10Command(const Arguments& args);
+int RunImageCommand(const Arguments& args);

@@ -1,0 +1,20 @@
+// The 256-colour bitmap resource ("B8") loader, through LoadImageByName, on arbitrary resource
+// bytes.
+#include <cstdint>
+#include <vector>
+
+#include "fuzz/image_fuzz.h"
+#include "image/load_image.h"
+#include "platform/resource.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    aqx::AddResource(RT_BITMAP, "FUZZ.B8", std::vector<BYTE>(data, data + size));
+    aqx::GdiObjectCounts before = aqx::GetGdiObjectCounts();
+    HBITMAP bitmap = nullptr;
+    HPALETTE palette = nullptr;
+    LoadImageByName("FUZZ.B8", bitmap, palette);
+    aqx::fuzz::DeleteOutputs(bitmap, palette);
+    aqx::fuzz::RequireNoLeak(before);
+    aqx::RemoveResource(RT_BITMAP, "FUZZ.B8");
+    return 0;
+}

@@ -1,0 +1,19 @@
+// The PCX resource ("P") loader, through LoadImageByName, on arbitrary resource bytes.
+#include <cstdint>
+#include <vector>
+
+#include "fuzz/image_fuzz.h"
+#include "image/load_image.h"
+#include "platform/resource.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    aqx::AddResource("PCX", "FUZZ.P", std::vector<BYTE>(data, data + size));
+    aqx::GdiObjectCounts before = aqx::GetGdiObjectCounts();
+    HBITMAP bitmap = nullptr;
+    HPALETTE palette = nullptr;
+    LoadImageByName("FUZZ.P", bitmap, palette);
+    aqx::fuzz::DeleteOutputs(bitmap, palette);
+    aqx::fuzz::RequireNoLeak(before);
+    aqx::RemoveResource("PCX", "FUZZ.P");
+    return 0;
+}
