@@ -1,5 +1,6 @@
 #include "lzhuf/match_tree.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -51,37 +52,50 @@ void MatchTree::Start() {
 
 void MatchTree::Insert(int r) {
     const BYTE* key = &m_ring[r];
-    int difference = 1;
-    int p = kTreeRoots + key[0];
-    int matchLength = 0;
-    int matchPosition = m_matchPosition;
+    // The best match so far as one number, the length above the nearness: a longer match
+    // wins, and of equally long ones the nearest. 0 while there is none.
+    unsigned best = 0;
+    auto keepBest = [&] {
+        m_matchLength = static_cast<int>(best >> 12);
+        if (best != 0)
+            m_matchPosition = kRingMask - static_cast<int>(best & kRingMask);
+    };
     m_right[r] = m_left[r] = kEmptyLink;
+    // The tree's root has a right link only.
+    int root = kTreeRoots + key[0];
+    int p = m_right[root];
+    if (p == kEmptyLink) {
+        m_right[root] = static_cast<short>(r);
+        m_parent[r] = static_cast<short>(root);
+        keepBest();
+        return;
+    }
     for (;;) {
-        short* link = difference >= 0 ? &m_right[p] : &m_left[p];
-        if (*link == kEmptyLink) {
-            *link = static_cast<short>(r);
+        // Both children are loaded while the strings are compared, and the comparison then
+        // picks one without a branch, as it picks the best match: which way either goes
+        // cannot be predicted, and waiting for mispredicted branches at every level was
+        // most of the encoder's time.
+        int left = m_left[p];
+        int right = m_right[p];
+        int difference;
+        int equal = CountEqualBytes(key, &m_ring[p], difference);
+        int position = ((r - p) & kRingMask) - 1;
+        unsigned candidate =
+            (static_cast<unsigned>(equal) << 12) | static_cast<unsigned>(kRingMask - position);
+        best = std::max(best, equal > kLongestLiteralMatch ? candidate : 0u);
+        if (equal >= kLongestMatch)
+            break;
+        bool goRight = difference >= 0;
+        int next = goRight ? right : left;
+        if (next == kEmptyLink) {
+            (goRight ? m_right : m_left)[p] = static_cast<short>(r);
             m_parent[r] = static_cast<short>(p);
-            m_matchLength = matchLength;
-            m_matchPosition = matchPosition;
+            keepBest();
             return;
         }
-        p = *link;
-        int equal = CountEqualBytes(key, &m_ring[p], difference);
-        if (equal <= kLongestLiteralMatch)
-            continue;
-        int position = ((r - p) & kRingMask) - 1;
-        if (equal > matchLength) {
-            matchPosition = position;
-            matchLength = equal;
-            if (equal >= kLongestMatch)
-                break;
-        } else if (equal == matchLength && position < matchPosition) {
-            // Of equally long matches the nearest wins.
-            matchPosition = position;
-        }
+        p = next;
     }
-    m_matchLength = matchLength;
-    m_matchPosition = matchPosition;
+    keepBest();
     Replace(p, r);
 }
 
