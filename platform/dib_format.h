@@ -1,0 +1,51 @@
+// The layout of a device-independent bitmap, read from its header.
+//
+// Follows the BMP format description: a BITMAPCOREHEADER (12 bytes) with 3-byte colour
+// entries, or a BITMAPINFOHEADER (40 bytes) or one of its longer successors (52, 56, 108,
+// 124 bytes) with 4-byte entries. Uncompressed pixels of 1, 4, 8, 16, 24 or 32 bits, or
+// bit fields for 16 and 32 bits; run-length and embedded JPEG or PNG pixels are refused.
+// Width and height must lie between 1 and 16,384.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "platform/win32.h"
+
+namespace aqx {
+
+inline constexpr int kMaxImageSide = 16384;
+
+struct DibFormat {
+    DWORD headerBytes = 0;  // 12, 40, 52, 56, 108 or 124
+    int width = 0;
+    int height = 0;  // always positive
+    bool topDown = false;
+    int bitCount = 0;
+    DWORD compression = 0;  // BI_RGB or BI_BITFIELDS
+    DWORD entryBytes = 4;   // bytes of one colour-table entry: 3 for a core header
+    // Colour entries that the header declares between itself and the pixels: the colours
+    // used, or else 2 to the bit count up to 8 bits. Taken as it stands, however large.
+    DWORD tableEntries = 0;
+    // Colour entries that pixel values look up (up to 2 to the bit count); 0 above 8 bits.
+    DWORD lookupEntries = 0;
+    // Bytes of the three bit-field masks that follow a 40-byte header; later headers
+    // hold their masks inside the header.
+    DWORD maskBytes = 0;
+    DWORD redMask = 0;
+    DWORD greenMask = 0;
+    DWORD blueMask = 0;
+    DWORD stride = 0;  // bytes of one pixel row, a multiple of 4
+    std::uint64_t pixelBytes = 0;
+};
+
+// Reads the header at info, of which available bytes may be read; nullopt when the header
+// is cut short or describes a layout outside the list above.
+std::optional<DibFormat> ReadDibFormat(const void* info, std::size_t available);
+
+// Where the pixels of a packed DIB begin: after the header, the masks and the colour table
+// that the header declares.
+std::uint64_t DibPixelOffset(const DibFormat& format);
+
+}  // namespace aqx

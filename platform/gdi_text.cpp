@@ -1,0 +1,300 @@
+// Text: measuring, TextOutA and DrawTextA.
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "platform/gdi_font.h"
+#include "platform/gdi_objects.h"
+
+using namespace aqx::gdi;
+
+namespace {
+
+// Windows-1252 code points of the bytes 0x80 to 0x9F; the rest are Latin-1.
+const char16_t kWindows1252High[32] = {
+    0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178,
+};
+
+// Decodes valid UTF-8; returns false at the first malformed sequence.
+bool DecodeUtf8(std::string_view text, std::u32string& out) {
+    static const char32_t kSmallest[4] = {0, 0x80, 0x800, 0x10000};
+    out.clear();
+    std::size_t i = 0;
+    while (i < text.size()) {
+        auto lead = static_cast<unsigned char>(text[i]);
+        std::size_t extra;
+        if (lead < 0x80) {
+            extra = 0;
+        } else if ((lead & 0xE0) == 0xC0) {
+            extra = 1;
+        } else if ((lead & 0xF0) == 0xE0) {
+            extra = 2;
+        } else if ((lead & 0xF8) == 0xF0) {
+            extra = 3;
+        } else {
+            return false;
+        }
+        if (text.size() - i <= extra)
+            return false;
+        char32_t code = extra == 0 ? lead : lead & (0x3F >> extra);
+        for (std::size_t k = 1; k <= extra; ++k) {
+            auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80)
+                return false;
+            code = (code << 6) | (next & 0x3F);
+        }
+        if (code < kSmallest[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+            return false;
+        }
+        out.push_back(code);
+        i += extra + 1;
+    }
+    return true;
+}
+
+// The code points of 8-bit text: UTF-8 where it is valid, Windows-1252 otherwise.
+std::u32string Decode(std::string_view text) {
+    std::u32string out;
+    if (DecodeUtf8(text, out))
+        return out;
+    out.clear();
+    for (char byte : text) {
+        auto value = static_cast<unsigned char>(byte);
+        out.push_back(value >= 0x80 && value < 0xA0 ? kWindows1252High[value - 0x80] : value);
+    }
+    return out;
+}
+
+// One line of laid-out text: its code points and the one that a "&" prefix underlines.
+struct Line {
+    std::u32string text;
+    int underlined = -1;
+};
+
+Line TakePrefixes(std::u32string_view text, bool prefixes) {
+    Line line;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (prefixes && text[i] == U'&') {
+            if (++i >= text.size())
+                break;
+            if (text[i] != U'&')
+                line.underlined = static_cast<int>(line.text.size());
+        }
+        line.text.push_back(text[i]);
+    }
+    return line;
+}
+
+std::vector<Line> SplitLines(const std::u32string& text, UINT format) {
+    bool prefixes = !(format & DT_NOPREFIX);
+    std::vector<Line> lines;
+    if (format & DT_SINGLELINE) {
+        std::u32string single;
+        for (char32_t code : text) {
+            if (code != U'\r' && code != U'\n')
+                single.push_back(code);
+        }
+        lines.push_back(TakePrefixes(single, prefixes));
+        return lines;
+    }
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text[i] != U'\r' && text[i] != U'\n')
+            continue;
+        lines.push_back(TakePrefixes(std::u32string_view(text).substr(start, i - start), prefixes));
+        if (i + 1 < text.size() && text[i] == U'\r' && text[i + 1] == U'\n')
+            ++i;
+        start = i + 1;
+    }
+    return lines;
+}
+
+int LineWidth(FontFace& face, const std::u32string& text) {
+    int width = 0;
+    for (char32_t code : text)
+        width += face.GlyphFor(code).advance;
+    return width;
+}
+
+std::uint32_t Blend(std::uint32_t under, std::uint32_t over, std::uint8_t coverage) {
+    if (coverage == 255)
+        return over;
+    std::uint32_t result = 0;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        std::uint32_t a = (under >> shift) & 0xFF;
+        std::uint32_t b = (over >> shift) & 0xFF;
+        std::uint32_t mixed = (b * coverage + a * (255 - coverage) + 127) / 255;
+        result |= mixed << shift;
+    }
+    return result;
+}
+
+struct TextPainter {
+    const DeviceContext& dc;
+    Canvas canvas;
+    RECT clip;  // device coordinates, within the canvas
+    FontFace& face;
+    bool underlineAll;
+
+    void FillSpan(int left, int right, int y, std::uint32_t pixel) const {
+        if (y < clip.top || y >= clip.bottom)
+            return;
+        for (int x = std::max(left, static_cast<int>(clip.left));
+             x < std::min(right, static_cast<int>(clip.right)); ++x) {
+            canvas.At(x, y) = pixel;
+        }
+    }
+
+    // Draws a line with its cell's top-left corner at (x, top).
+    void Draw(const Line& line, int x, int top) const {
+        if (!canvas.surface)
+            return;
+        int width = LineWidth(face, line.text);
+        if (dc.backgroundMode == OPAQUE) {
+            std::uint32_t background = ResolveColor(dc, dc.backgroundColor);
+            for (int y = top; y < top + face.Height(); ++y)
+                FillSpan(x, x + width, y, background);
+        }
+        std::uint32_t color = ResolveColor(dc, dc.textColor);
+        int baseline = top + face.ascent;
+        int underlineY = baseline + std::min(1, std::max(0, face.descent - 1));
+        int pen = x;
+        for (std::size_t i = 0; i < line.text.size(); ++i) {
+            const Glyph& glyph = face.GlyphFor(line.text[i]);
+            DrawGlyph(glyph, pen + glyph.left, baseline - glyph.top, color);
+            if (underlineAll || static_cast<int>(i) == line.underlined) {
+                FillSpan(pen, pen + glyph.advance, underlineY, color);
+            }
+            pen += glyph.advance;
+        }
+    }
+
+    void DrawGlyph(const Glyph& glyph, int left, int top, std::uint32_t color) const {
+        int fromY = std::max(0, static_cast<int>(clip.top) - top);
+        int toY = std::min(glyph.height, static_cast<int>(clip.bottom) - top);
+        int fromX = std::max(0, static_cast<int>(clip.left) - left);
+        int toX = std::min(glyph.width, static_cast<int>(clip.right) - left);
+        for (int y = fromY; y < toY; ++y) {
+            for (int x = fromX; x < toX; ++x) {
+                std::uint8_t coverage =
+                    glyph.coverage[static_cast<std::size_t>(y) * glyph.width + x];
+                if (!coverage)
+                    continue;
+                std::uint32_t& pixel = canvas.At(left + x, top + y);
+                pixel = Blend(pixel, color, coverage);
+            }
+        }
+    }
+};
+
+FontFace* SelectedFace(const DeviceContext& dc) {
+    auto* font = Lookup<Font>(ToHandle<HFONT>(dc.font), Kind::font);
+    return font ? FaceOf(*font) : nullptr;
+}
+
+bool Underlined(const DeviceContext& dc) {
+    auto* font = Lookup<Font>(ToHandle<HFONT>(dc.font), Kind::font);
+    return font && font->description.lfUnderline;
+}
+
+std::string_view TextOf(LPCSTR text, int length) {
+    if (!text)
+        return {};
+    return length < 0 ? std::string_view(text)
+                      : std::string_view(text, static_cast<std::size_t>(length));
+}
+
+}  // namespace
+
+BOOL GetTextMetricsA(HDC dcHandle, TEXTMETRICA* metrics) {
+    DeviceContext* dc = LookupDC(dcHandle);
+    FontFace* face = dc ? SelectedFace(*dc) : nullptr;
+    if (!face || !metrics)
+        return FALSE;
+    auto* font = Lookup<Font>(ToHandle<HFONT>(dc->font), Kind::font);
+    *metrics = {};
+    metrics->tmHeight = face->Height();
+    metrics->tmAscent = face->ascent;
+    metrics->tmDescent = face->descent;
+    metrics->tmInternalLeading = face->internalLeading;
+    metrics->tmAveCharWidth = face->averageWidth;
+    metrics->tmMaxCharWidth = face->maximumWidth;
+    metrics->tmWeight = font->description.lfWeight ? font->description.lfWeight : FW_NORMAL;
+    metrics->tmItalic = font->description.lfItalic;
+    metrics->tmUnderlined = font->description.lfUnderline;
+    metrics->tmCharSet = font->description.lfCharSet;
+    return TRUE;
+}
+
+BOOL GetTextExtentPoint32A(HDC dcHandle, LPCSTR text, int length, SIZE* size) {
+    DeviceContext* dc = LookupDC(dcHandle);
+    FontFace* face = dc ? SelectedFace(*dc) : nullptr;
+    if (!face || !size || (!text && length != 0))
+        return FALSE;
+    size->cx = LineWidth(*face, Decode(TextOf(text, length)));
+    size->cy = face->Height();
+    return TRUE;
+}
+
+BOOL TextOutA(HDC dcHandle, int x, int y, LPCSTR text, int length) {
+    DeviceContext* dc = LookupDC(dcHandle);
+    FontFace* face = dc ? SelectedFace(*dc) : nullptr;
+    if (!face || (!text && length != 0))
+        return FALSE;
+    Canvas canvas = CanvasOf(*dc);
+    TextPainter painter{*dc, canvas, canvas.clip, *face, Underlined(*dc)};
+    painter.Draw(Line{Decode(TextOf(text, length)), -1}, x, y);
+    return TRUE;
+}
+
+int DrawTextA(HDC dcHandle, LPCSTR text, int length, RECT* rect, UINT format) {
+    DeviceContext* dc = LookupDC(dcHandle);
+    FontFace* face = dc ? SelectedFace(*dc) : nullptr;
+    if (!face || !rect || (!text && length != 0))
+        return 0;
+    std::u32string decoded = Decode(TextOf(text, length));
+    std::vector<Line> lines;
+    if (!decoded.empty())
+        lines = SplitLines(decoded, format);
+    int lineHeight = face->Height();
+    int totalHeight = lineHeight * static_cast<int>(lines.size());
+
+    if (format & DT_CALCRECT) {
+        int widest = 0;
+        for (const Line& line : lines)
+            widest = std::max(widest, LineWidth(*face, line.text));
+        rect->right = rect->left + widest;
+        rect->bottom = rect->top + totalHeight;
+        return totalHeight;
+    }
+
+    int top = rect->top;
+    bool single = format & DT_SINGLELINE;
+    if (single && (format & DT_VCENTER)) {
+        top = rect->top + (rect->bottom - rect->top - lineHeight) / 2;
+    } else if (single && (format & DT_BOTTOM)) {
+        top = rect->bottom - lineHeight;
+    }
+    Canvas canvas = CanvasOf(*dc);
+    RECT clip = canvas.clip;
+    if (!(format & DT_NOCLIP))
+        IntersectRect(&clip, &clip, rect);
+    TextPainter painter{*dc, canvas, clip, *face, Underlined(*dc)};
+    int y = top;
+    for (const Line& line : lines) {
+        int width = LineWidth(*face, line.text);
+        int x = rect->left;
+        if (format & DT_CENTER) {
+            x = rect->left + (rect->right - rect->left - width) / 2;
+        } else if (format & DT_RIGHT) {
+            x = rect->right - width;
+        }
+        painter.Draw(line, x, y);
+        y += lineHeight;
+    }
+    if (single && (format & (DT_VCENTER | DT_BOTTOM)))
+        return top + lineHeight - rect->top;
+    return totalHeight;
+}

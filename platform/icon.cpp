@@ -1,0 +1,229 @@
+// Icons and cursors: loaded from .ico and .cur files held as resources, and the system's
+// cursors. Like Windows' LoadIcon and LoadCursor, loading hands out shared objects: the
+// same resource gives the same handle, and destroying it does nothing.
+//
+// Follows the icon file format description: a 6-byte directory header, 16-byte entries,
+// each image a BITMAPINFOHEADER DIB of twice the icon's height (the colour rows, then the
+// 1-bit AND mask). Images stored as PNG are not read.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+#include "platform/dib_format.h"
+#include "platform/gdi_objects.h"
+#include "platform/resource.h"
+#include "platform/resource_internal.h"
+
+using namespace aqx::gdi;
+
+namespace {
+
+constexpr std::size_t kDirectoryBytes = 6;
+constexpr std::size_t kEntryBytes = 16;
+constexpr int kPreferredSize = 32;
+
+WORD ReadWord(const BYTE* bytes) {
+    return static_cast<WORD>(bytes[0] | (bytes[1] << 8));
+}
+DWORD ReadDword(const BYTE* bytes) {
+    return bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<DWORD>(bytes[3]) << 24);
+}
+
+struct Entry {
+    int width = 0;
+    POINT hotSpot{0, 0};
+    DWORD size = 0;
+    DWORD offset = 0;
+};
+
+// The entry nearest the preferred size; among equals the largest image (the most colours).
+bool ChooseEntry(const BYTE* data, std::size_t size, bool cursor, Entry& chosen) {
+    if (size < kDirectoryBytes || ReadWord(data) != 0 || ReadWord(data + 2) != (cursor ? 2 : 1)) {
+        return false;
+    }
+    WORD count = ReadWord(data + 4);
+    if (count == 0 || size < kDirectoryBytes + kEntryBytes * count)
+        return false;
+    bool found = false;
+    for (WORD i = 0; i < count; ++i) {
+        const BYTE* raw = data + kDirectoryBytes + kEntryBytes * i;
+        Entry entry;
+        entry.width = raw[0] ? raw[0] : 256;
+        entry.hotSpot = {ReadWord(raw + 4), ReadWord(raw + 6)};
+        entry.size = ReadDword(raw + 8);
+        entry.offset = ReadDword(raw + 12);
+        if (entry.offset > size || entry.size > size - entry.offset)
+            continue;
+        int distance = std::abs(entry.width - kPreferredSize);
+        int best = std::abs(chosen.width - kPreferredSize);
+        if (!found || distance < best || (distance == best && entry.size > chosen.size)) {
+            chosen = entry;
+            found = true;
+        }
+    }
+    return found;
+}
+
+std::unique_ptr<Icon> ParseIconFile(const BYTE* data, std::size_t size, bool cursor) {
+    Entry entry;
+    if (!ChooseEntry(data, size, cursor, entry))
+        return nullptr;
+    const BYTE* image = data + entry.offset;
+    // The header names twice the icon's height: read it with the height halved.
+    BYTE header[136] = {};
+    std::size_t headerBytes = std::min<std::size_t>(entry.size, sizeof header);
+    std::memcpy(header, image, headerBytes);
+    if (headerBytes < 40 || ReadDword(header) == 12)
+        return nullptr;
+    auto height = static_cast<LONG>(ReadDword(header + 8)) / 2;
+    std::memcpy(header + 8, &height, sizeof height);
+    auto format = aqx::ReadDibFormat(header, headerBytes);
+    if (!format)
+        return nullptr;
+    auto pixels = DecodePackedDib(image, entry.size, *format);
+    if (!pixels)
+        return nullptr;
+
+    auto icon = std::make_unique<Icon>();
+    icon->cursor = cursor;
+    icon->hotSpot = cursor ? entry.hotSpot : POINT{format->width / 2, format->height / 2};
+    icon->image = std::move(*pixels);
+    icon->transparent.assign(static_cast<std::size_t>(format->width) * format->height, false);
+    std::uint64_t maskOffset = aqx::DibPixelOffset(*format) + format->pixelBytes;
+    std::uint64_t maskStride = (static_cast<std::uint64_t>(format->width) + 31) / 32 * 4;
+    if (maskOffset + maskStride * format->height <= entry.size) {
+        for (int row = 0; row < format->height; ++row) {
+            const BYTE* bits = image + maskOffset + maskStride * row;
+            int y = format->topDown ? row : format->height - 1 - row;
+            for (int x = 0; x < format->width; ++x) {
+                bool set = (bits[x / 8] >> (7 - x % 8)) & 1;
+                icon->transparent[static_cast<std::size_t>(y) * format->width + x] = set;
+            }
+        }
+    }
+    return icon;
+}
+
+std::map<const HRSRC__*, std::uintptr_t>& SharedIcons() {
+    static auto* shared = new std::map<const HRSRC__*, std::uintptr_t>;
+    return *shared;
+}
+
+HICON LoadShared(HINSTANCE instance, LPCSTR name, bool cursor) {
+    HRSRC resource = FindResourceA(instance, name, cursor ? RT_GROUP_CURSOR : RT_GROUP_ICON);
+    if (!resource)
+        return nullptr;
+    auto& shared = SharedIcons();
+    if (auto found = shared.find(resource); found != shared.end()) {
+        return ToHandle<HICON>(found->second);
+    }
+    ResourceBytes bytes = BytesOf(resource);
+    auto icon = ParseIconFile(bytes.data, bytes.size, cursor);
+    if (!icon)
+        return nullptr;
+    icon->stock = true;
+    std::uintptr_t handle = Objects().Add(std::move(icon));
+    shared[resource] = handle;
+    return ToHandle<HICON>(handle);
+}
+
+// The system's cursors and icons: named objects without pixels, which the display
+// backends draw in their own way.
+HICON SystemObject(LPCSTR name, bool cursor) {
+    if (!IS_INTRESOURCE(name))
+        return nullptr;
+    auto id = static_cast<int>(reinterpret_cast<std::uintptr_t>(name));
+    bool known = cursor ? (id >= 32512 && id <= 32515) || id == 32649 : id == 32512;
+    if (!known)
+        return nullptr;
+    static auto* made = new std::map<int, std::uintptr_t>;
+    int key = cursor ? id : -id;
+    if (auto found = made->find(key); found != made->end())
+        return ToHandle<HICON>(found->second);
+    auto icon = std::make_unique<Icon>();
+    icon->stock = true;
+    icon->cursor = cursor;
+    icon->systemId = id;
+    std::uintptr_t handle = Objects().Add(std::move(icon));
+    (*made)[key] = handle;
+    return ToHandle<HICON>(handle);
+}
+
+BOOL Destroy(HICON handle, bool cursor) {
+    auto* icon = Lookup<Icon>(handle, Kind::icon);
+    if (!icon || icon->cursor != cursor)
+        return FALSE;
+    if (!icon->stock)
+        Objects().Remove(icon->handle);
+    return TRUE;
+}
+
+}  // namespace
+
+namespace aqx::gdi {
+
+void ForgetSharedIcon(const HRSRC__* resource) {
+    SharedIcons().erase(resource);
+}
+
+}  // namespace aqx::gdi
+
+HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name) {
+    if (!instance)
+        return SystemObject(name, true);
+    return LoadShared(instance, name, true);
+}
+
+HICON LoadIconA(HINSTANCE instance, LPCSTR name) {
+    if (!instance)
+        return SystemObject(name, false);
+    return LoadShared(instance, name, false);
+}
+
+BOOL DestroyCursor(HCURSOR cursor) {
+    return Destroy(cursor, true);
+}
+
+BOOL DestroyIcon(HICON icon) {
+    return Destroy(icon, false);
+}
+
+BOOL DrawIcon(HDC dcHandle, int x, int y, HICON handle) {
+    DeviceContext* dc = LookupDC(dcHandle);
+    const auto* icon = Lookup<Icon>(handle, Kind::icon);
+    if (!dc || !icon)
+        return FALSE;
+    Canvas canvas = CanvasOf(*dc);
+    if (!canvas.surface)
+        return FALSE;
+    const aqx::Surface& image = icon->image;
+    for (int row = 0; row < image.height; ++row) {
+        for (int column = 0; column < image.width; ++column) {
+            if (!canvas.Contains(x + column, y + row))
+                continue;
+            std::uint32_t& pixel = canvas.At(x + column, y + row);
+            std::uint32_t source = image.At(column, row);
+            bool transparent =
+                icon->transparent[static_cast<std::size_t>(row) * image.width + column];
+            pixel = transparent ? pixel ^ source : source;
+        }
+    }
+    return TRUE;
+}
+
+namespace aqx {
+
+bool GetIconDetails(HICON handle, IconInfo& info) {
+    const auto* icon = gdi::Lookup<gdi::Icon>(handle, gdi::Kind::icon);
+    if (!icon)
+        return false;
+    info.width = icon->image.width;
+    info.height = icon->image.height;
+    info.hotSpot = icon->hotSpot;
+    info.systemId = icon->systemId;
+    info.cursor = icon->cursor;
+    return true;
+}
+
+}  // namespace aqx
