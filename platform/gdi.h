@@ -457,6 +457,10 @@ struct GdiObjectCounts {
 };
 // The live objects of each kind; stock objects are not counted.
 GdiObjectCounts GetGdiObjectCounts();
+
+// A solid brush that lives as long as the process, like a stock object: the system-colour
+// brushes of the window system. DeleteObject leaves it alone and it is not counted.
+HBRUSH CreateStockBrush(COLORREF color);
 std::string DescribeGdiObjectCounts(const GdiObjectCounts& counts);
 
 // The PNG file of a surface or a bitmap, written whole or not at all (the target is
