@@ -284,7 +284,7 @@ LRESULT DefDlgProcA(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
             if (!state) break;
             if (wParam) {
                 HWND restore = IsWindow(state->savedFocus) ? state->savedFocus : GetNextDlgTabItem(dialog, nullptr, FALSE);
-                if (restore && aqx::DialogChildOf(dialog, GetFocus()) == nullptr) SetFocus(restore);
+                if (restore && aqx::DialogChildOf(dialog, GetFocus()) == nullptr) aqx::FocusControl(dialog, restore, true);
             } else if (HWND focus = aqx::DialogChildOf(dialog, GetFocus())) {
                 state->savedFocus = focus;
             }
