@@ -2,9 +2,10 @@
 //
 // Follows the BMP format description: a BITMAPCOREHEADER (12 bytes) with 3-byte colour
 // entries, or a BITMAPINFOHEADER (40 bytes) or one of its longer successors (52, 56, 108,
-// 124 bytes) with 4-byte entries. Uncompressed pixels of 1, 4, 8, 16, 24 or 32 bits, or
-// bit fields for 16 and 32 bits; run-length and embedded JPEG or PNG pixels are refused.
-// Width and height must lie between 1 and 16,384.
+// 124 bytes) with 4-byte entries. Uncompressed pixels of 1, 4, 8, 16, 24 or 32 bits, bit
+// fields for 16 and 32 bits, and run-length encoding of bottom-up 4 and 8-bit pixels
+// (whose data is as long as the header's image size); embedded JPEG or PNG pixels are
+// refused. Width and height must lie between 1 and 16,384.
 #pragma once
 
 #include <cstddef>
@@ -23,7 +24,7 @@ struct DibFormat {
     int height = 0;  // always positive
     bool topDown = false;
     int bitCount = 0;
-    DWORD compression = 0;  // BI_RGB or BI_BITFIELDS
+    DWORD compression = 0;  // BI_RGB, BI_BITFIELDS, BI_RLE8 or BI_RLE4
     DWORD entryBytes = 4;   // bytes of one colour-table entry: 3 for a core header
     // Colour entries that the header declares between itself and the pixels: the colours
     // used, or else 2 to the bit count up to 8 bits. Taken as it stands, however large.
@@ -36,8 +37,8 @@ struct DibFormat {
     DWORD redMask = 0;
     DWORD greenMask = 0;
     DWORD blueMask = 0;
-    DWORD stride = 0;  // bytes of one pixel row, a multiple of 4
-    std::uint64_t pixelBytes = 0;
+    DWORD stride = 0;              // bytes of one uncompressed pixel row, a multiple of 4
+    std::uint64_t pixelBytes = 0;  // the pixel data's length (the encoded length for RLE)
 };
 
 // Reads the header at info, of which available bytes may be read; nullopt when the header

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "platform/dib_format.h"
 #include "platform/gdi_objects.h"
@@ -23,24 +24,29 @@ bool KnownInfoHeaderSize(DWORD size) {
     return size == 40 || size == 52 || size == 56 || size == 108 || size == 124;
 }
 
-// One colour channel of a bit-field pixel, scaled to 0..255.
+// One colour channel of a bit-field pixel, widened to 8 bits by repeating its bits (so that
+// a full channel gives 255 and 5-bit 0x1F gives 0xFF), as image tools do.
 struct Channel {
     DWORD mask = 0;
     int shift = 0;
-    DWORD maximum = 0;
+    int width = 0;
 
     explicit Channel(DWORD m) : mask(m) {
-        if (!mask)
-            return;
+        if (!mask) return;
         shift = std::countr_zero(mask);
-        maximum = mask >> shift;
+        width = std::bit_width(mask >> shift);
     }
     std::uint32_t Extract(DWORD pixel) const {
-        if (!maximum)
-            return 0;
+        if (width == 0) return 0;
         DWORD value = (pixel & mask) >> shift;
-        return static_cast<std::uint32_t>((static_cast<std::uint64_t>(value) * 255 + maximum / 2) /
-                                          maximum);
+        if (width >= 8) return (value >> (width - 8)) & 0xFF;
+        std::uint32_t widened = 0;
+        int bits = 0;
+        while (bits < 8) {
+            widened = (widened << width) | value;
+            bits += width;
+        }
+        return (widened >> (bits - 8)) & 0xFF;
     }
 };
 
@@ -105,6 +111,13 @@ std::optional<DibFormat> ReadDibFormat(const void* info, std::size_t available) 
             format.redMask = ReadDword(bytes + 40);
             format.greenMask = ReadDword(bytes + 44);
             format.blueMask = ReadDword(bytes + 48);
+        } else if (format.compression == BI_RLE8 || format.compression == BI_RLE4) {
+            if (format.bitCount != (format.compression == BI_RLE8 ? 8 : 4) || format.topDown) {
+                return std::nullopt;
+            }
+            format.pixelBytes = ReadDword(bytes + 20);
+            if (format.pixelBytes == 0)
+                return std::nullopt;
         } else if (format.compression != BI_RGB) {
             return std::nullopt;
         }
@@ -128,7 +141,9 @@ std::optional<DibFormat> ReadDibFormat(const void* info, std::size_t available) 
         format.blueMask = 0x0000FF;
     }
     format.stride = (static_cast<DWORD>(format.bitCount) * format.width + 31) / 32 * 4;
-    format.pixelBytes = static_cast<std::uint64_t>(format.stride) * format.height;
+    if (format.compression != BI_RLE8 && format.compression != BI_RLE4) {
+        format.pixelBytes = static_cast<std::uint64_t>(format.stride) * format.height;
+    }
     return format;
 }
 
@@ -139,6 +154,59 @@ std::uint64_t DibPixelOffset(const DibFormat& format) {
 
 }  // namespace aqx
 
+namespace {
+
+// Expands run-length encoded 4 or 8-bit pixels (pixelBytes of them) into one colour index
+// per pixel, top row first. Pixels that the data skips or never reaches keep index 0.
+std::vector<BYTE> DecodeRunLength(const aqx::DibFormat& format, const BYTE* bits) {
+    std::vector<BYTE> indices(static_cast<std::size_t>(format.width) * format.height, 0);
+    bool fourBits = format.compression == BI_RLE4;
+    std::uint64_t end = format.pixelBytes;
+    std::uint64_t at = 0;
+    long long x = 0;
+    long long row = 0;  // from the bottom
+    auto put = [&](BYTE index) {
+        if (x < format.width && row < format.height) {
+            indices[static_cast<std::size_t>(format.height - 1 - row) * format.width + x] = index;
+        }
+        ++x;
+    };
+    while (at + 2 <= end && row < format.height) {
+        BYTE count = bits[at];
+        BYTE value = bits[at + 1];
+        at += 2;
+        if (count > 0) {
+            for (int i = 0; i < count; ++i)
+                put(fourBits ? (i % 2 ? value & 0x0F : value >> 4) : value);
+            continue;
+        }
+        if (value == 0) {  // end of line
+            x = 0;
+            ++row;
+        } else if (value == 1) {  // end of bitmap
+            break;
+        } else if (value == 2) {  // delta
+            if (at + 2 > end)
+                break;
+            x += bits[at];
+            row += bits[at + 1];
+            at += 2;
+        } else {  // absolute: value pixels follow, padded to a 16-bit boundary
+            std::uint64_t bytes = fourBits ? (value + 1u) / 2 : value;
+            if (at + bytes > end)
+                break;
+            for (int i = 0; i < value; ++i) {
+                BYTE byte = bits[at + (fourBits ? i / 2 : i)];
+                put(fourBits ? (i % 2 ? byte & 0x0F : byte >> 4) : byte);
+            }
+            at += bytes + (bytes % 2);
+        }
+    }
+    return indices;
+}
+
+}  // namespace
+
 namespace aqx::gdi {
 
 void ConvertDibPixels(const aqx::DibFormat& format, const BYTE* entries, const BYTE* bits,
@@ -147,6 +215,12 @@ void ConvertDibPixels(const aqx::DibFormat& format, const BYTE* entries, const B
     for (DWORD i = 0; i < format.lookupEntries; ++i) {
         const BYTE* entry = entries + i * format.entryBytes;
         table[i] = (entry[2] << 16) | (entry[1] << 8) | entry[0];
+    }
+    if (format.compression == BI_RLE8 || format.compression == BI_RLE4) {
+        std::vector<BYTE> indices = DecodeRunLength(format, bits);
+        for (std::size_t i = 0; i < indices.size(); ++i)
+            surface.pixels[i] = table[indices[i]];
+        return;
     }
     Channel red(format.redMask), green(format.greenMask), blue(format.blueMask);
     for (int row = 0; row < format.height; ++row) {

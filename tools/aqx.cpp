@@ -14,8 +14,8 @@ struct Command {
 };
 
 const Command kCommands[] = {
-    {"script", RunScriptCommand,
-     "script check [--dump] PATH   check a Setup.ini or a distribution folder"},
+    {"script", RunScriptCommand, "script check [--dump] PATH   check a Setup.ini or a distribution folder"},
+    {"image", RunImageCommand, "image IN OUT.png              render an image through the installer's loaders"},
 };
 
 void PrintUsage(FILE* out) {

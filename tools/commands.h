@@ -7,3 +7,4 @@
 using Arguments = std::vector<std::string>;
 
 int RunScriptCommand(const Arguments& args);
+int RunImageCommand(const Arguments& args);
