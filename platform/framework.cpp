@@ -251,10 +251,20 @@ CDialog::CDialog(UINT templateId, CWnd* parent) : m_nIDTemplate(templateId), m_p
 std::intptr_t CDialog::DoModal() {
     const DialogTemplate* dialog = aqx::FindDialogTemplate(static_cast<int>(m_nIDTemplate));
     if (!dialog) return -1;
-    // Without a parent the application's main window owns the dialog, unless it is that window.
+    // Without a parent the dialog belongs to the main window's last active popup (a dialog
+    // opened from another dialog sits on that one), unless it is the main window itself.
     CWnd* main = AfxGetMainWnd();
     HWND owner = m_pParentWnd ? m_pParentWnd->m_hWnd : (main && main != this ? main->m_hWnd : nullptr);
     owner = aqx::TopLevelOf(owner);
+    if (!m_pParentWnd && owner) {
+        HWND active = GetActiveWindow();
+        for (HWND up = active; up; up = ::GetWindow(up, GW_OWNER)) {
+            if (up == owner) {
+                owner = active;
+                break;
+            }
+        }
+    }
     bool reenable = owner && ::IsWindowEnabled(owner);
     if (reenable) ::EnableWindow(owner, FALSE);
     m_nModalResult = -1;

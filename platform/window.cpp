@@ -226,7 +226,7 @@ BOOL DestroyWindow(HWND handle) {
         list.erase(std::remove(list.begin(), list.end(), handle), list.end());
         aqx::CurrentDisplay().WindowDestroyed(handle);
         aqx::DestroySurface(*window);
-        if (!system.active && Data(window->owner)) SetActiveWindow(window->owner);
+        if (!system.active && Data(window->owner) && IsWindowEnabled(window->owner)) SetActiveWindow(window->owner);
     }
     system.windows.erase(reinterpret_cast<std::uintptr_t>(handle));
     return TRUE;
@@ -307,6 +307,9 @@ HWND GetDesktopWindow() {
         CreateWindowExA(0, "#desktop", "", WS_POPUP, 0, 0, screen.cx, screen.cy, nullptr, nullptr, nullptr,
                         nullptr);
     }
+    // The desktop is as large as the display now in use.
+    SIZE screen = aqx::CurrentDisplay().ScreenSize();
+    Data(system.desktop)->rect = {0, 0, screen.cx, screen.cy};
     return system.desktop;
 }
 
