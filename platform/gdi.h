@@ -399,7 +399,7 @@ BOOL GetTextExtentPoint32A(HDC dc, LPCSTR text, int length, SIZE* size);
 // Text with its cell's top-left corner at (x, y).
 BOOL TextOutA(HDC dc, int x, int y, LPCSTR text, int length);
 // Supports DT_LEFT, DT_CENTER, DT_RIGHT, DT_TOP, DT_VCENTER, DT_BOTTOM (the last two with
-// DT_SINGLELINE), DT_SINGLELINE, DT_CALCRECT, DT_NOCLIP, DT_NOPREFIX; lines end at CR LF,
+// DT_SINGLELINE), DT_SINGLELINE, DT_WORDBREAK, DT_CALCRECT, DT_NOCLIP, DT_NOPREFIX; lines end at CR LF,
 // LF or CR; "&x" underlines x and "&&" stands for "&". A length of -1 takes the text up
 // to its terminator. Returns the height of the text (with DT_VCENTER or DT_BOTTOM the
 // offset from rect->top to the bottom of the text), 0 on failure.
@@ -457,6 +457,10 @@ struct GdiObjectCounts {
 };
 // The live objects of each kind; stock objects are not counted.
 GdiObjectCounts GetGdiObjectCounts();
+
+// A solid brush that lives as long as the process, like a stock object: the system-colour
+// brushes of the window system. DeleteObject leaves it alone and it is not counted.
+HBRUSH CreateStockBrush(COLORREF color);
 std::string DescribeGdiObjectCounts(const GdiObjectCounts& counts);
 
 // The PNG file of a surface or a bitmap, written whole or not at all (the target is

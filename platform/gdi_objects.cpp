@@ -335,6 +335,16 @@ int GetObjectA(HGDIOBJ handle, int size, void* out) {
 
 namespace aqx {
 
+HBRUSH CreateStockBrush(COLORREF color) {
+    auto brush = std::make_unique<gdi::Brush>();
+    brush->color = color;
+    return gdi::ToHandle<HBRUSH>(gdi::AddStock(std::move(brush)));
+}
+
+}  // namespace aqx
+
+namespace aqx {
+
 const Surface* GetBitmapSurface(HBITMAP bitmap) {
     const Bitmap* object = LookupBitmap(bitmap);
     return object ? &object->surface : nullptr;

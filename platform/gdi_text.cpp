@@ -118,6 +118,47 @@ int LineWidth(FontFace& face, const std::u32string& text) {
     return width;
 }
 
+// DT_WORDBREAK: breaks a line at spaces so that each piece fits width; a word longer than
+// width stays whole on a line of its own, as Windows leaves it.
+void WrapLine(FontFace& face, const Line& line, int width, std::vector<Line>& out) {
+    const std::u32string& text = line.text;
+    if (text.empty()) {
+        out.push_back(line);
+        return;
+    }
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = start, lastSpace = std::u32string::npos;
+        int used = 0;
+        while (end < text.size()) {
+            used += face.GlyphFor(text[end]).advance;
+            if (used > width && end > start)
+                break;
+            if (text[end] == U' ')
+                lastSpace = end;
+            ++end;
+        }
+        std::size_t pieceEnd = end, next = end;
+        if (end < text.size()) {
+            if (lastSpace != std::u32string::npos && lastSpace > start) {
+                pieceEnd = lastSpace;
+                next = lastSpace + 1;
+            } else {
+                std::size_t space = text.find(U' ', end);
+                pieceEnd = space == std::u32string::npos ? text.size() : space;
+                next = space == std::u32string::npos ? text.size() : space + 1;
+            }
+        }
+        Line piece{text.substr(start, pieceEnd - start), -1};
+        if (line.underlined >= static_cast<int>(start) && line.underlined < static_cast<int>(pieceEnd))
+            piece.underlined = line.underlined - static_cast<int>(start);
+        out.push_back(std::move(piece));
+        start = next;
+        while (start < text.size() && text[start] == U' ')
+            ++start;
+    }
+}
+
 std::uint32_t Blend(std::uint32_t under, std::uint32_t over, std::uint8_t coverage) {
     if (coverage == 255)
         return over;
@@ -258,6 +299,12 @@ int DrawTextA(HDC dcHandle, LPCSTR text, int length, RECT* rect, UINT format) {
     std::vector<Line> lines;
     if (!decoded.empty())
         lines = SplitLines(decoded, format);
+    if ((format & DT_WORDBREAK) && !(format & DT_SINGLELINE)) {
+        std::vector<Line> wrapped;
+        for (const Line& line : lines)
+            WrapLine(*face, line, rect->right - rect->left, wrapped);
+        lines = std::move(wrapped);
+    }
     int lineHeight = face->Height();
     int totalHeight = lineHeight * static_cast<int>(lines.size());
 

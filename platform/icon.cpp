@@ -190,6 +190,10 @@ BOOL DestroyIcon(HICON icon) {
 }
 
 BOOL DrawIcon(HDC dcHandle, int x, int y, HICON handle) {
+    return DrawIconEx(dcHandle, x, y, handle, 0, 0, 0, nullptr, DI_NORMAL);
+}
+
+BOOL DrawIconEx(HDC dcHandle, int x, int y, HICON handle, int width, int height, UINT, HBRUSH, UINT) {
     DeviceContext* dc = LookupDC(dcHandle);
     const auto* icon = Lookup<Icon>(handle, Kind::icon);
     if (!dc || !icon)
@@ -198,14 +202,19 @@ BOOL DrawIcon(HDC dcHandle, int x, int y, HICON handle) {
     if (!canvas.surface)
         return FALSE;
     const aqx::Surface& image = icon->image;
-    for (int row = 0; row < image.height; ++row) {
-        for (int column = 0; column < image.width; ++column) {
+    // 0 for a size means the icon's own; other sizes take the nearest source pixel.
+    int w = width > 0 ? width : image.width;
+    int h = height > 0 ? height : image.height;
+    for (int row = 0; row < h; ++row) {
+        int sourceRow = row * image.height / h;
+        for (int column = 0; column < w; ++column) {
             if (!canvas.Contains(x + column, y + row))
                 continue;
+            int sourceColumn = column * image.width / w;
             std::uint32_t& pixel = canvas.At(x + column, y + row);
-            std::uint32_t source = image.At(column, row);
+            std::uint32_t source = image.At(sourceColumn, sourceRow);
             bool transparent =
-                icon->transparent[static_cast<std::size_t>(row) * image.width + column];
+                icon->transparent[static_cast<std::size_t>(sourceRow) * image.width + sourceColumn];
             pixel = transparent ? pixel ^ source : source;
         }
     }

@@ -174,8 +174,10 @@ std::optional<std::string> DriveRoot(char letter) {
     } else {
         return std::nullopt;
     }
-    // A drive is always there, as on Windows: its root is made on first use.
+    // A drive is always there, as on Windows: its root is made on first use, and C: has the
+    // folder that programs are installed into.
     EnsureFolder(root);
+    if (letter == 'C') EnsureFolder(root + "/Program Files");
     return root;
 }
 
@@ -328,12 +330,24 @@ std::string WindowsFolder(const char* path) {
 
 }  // namespace
 
+namespace aqx {
+namespace {
+std::string& ModulePathOverride() {
+    static std::string path;
+    return path;
+}
+}  // namespace
+
+void SetModulePathOverride(std::string windowsPath) { ModulePathOverride() = std::move(windowsPath); }
+}  // namespace aqx
+
 DWORD GetModuleFileNameA(HMODULE, LPSTR buffer, DWORD size) {
     std::error_code error;
     auto self = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error || size == 0)
         return 0;
-    std::string path = aqx::ToWindowsPath(self.string());
+    const std::string& replaced = aqx::ModulePathOverride();
+    std::string path = replaced.empty() ? aqx::ToWindowsPath(self.string()) : replaced;
     if (path.size() + 1 > size) {
         // Truncated, as Windows does it.
         std::memcpy(buffer, path.c_str(), size - 1);

@@ -47,6 +47,10 @@ struct PathParts {
 };
 PathParts SplitPath(std::string_view path);
 
+// For tests: the path GetModuleFileNameA reports instead of the running binary's (an empty
+// path restores the real one), so a test can stand an installer in a distribution folder.
+void SetModulePathOverride(std::string windowsPath);
+
 // Free bytes for an unprivileged user on the drive that holds path; nullopt if unknown.
 std::optional<std::uint64_t> FreeDiskBytes(std::string_view windowsPath);
 

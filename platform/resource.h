@@ -61,6 +61,10 @@ BOOL DestroyIcon(HICON icon);
 // Draws the icon at its natural size with its mask: transparent pixels keep the
 // destination.
 BOOL DrawIcon(HDC dc, int x, int y, HICON icon);
+// The icon at a size of its own (0 keeps the icon's); the flags are accepted and ignored.
+inline constexpr UINT DI_NORMAL = 0x3;
+BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int width, int height, UINT step, HBRUSH flickerFree,
+                UINT flags);
 
 namespace aqx {
 

@@ -19,8 +19,8 @@ const Command kCommands[] = {
     {"list", RunListCommand, "list ARCHIVE list an archive's entries"},
     {"test", RunTestCommand, "test ARCHIVE decode every entry and report the damaged ones"},
     {"extract", RunExtractCommand, "extract ARCHIVE [-C DIR] write every entry under DIR"},
-    {"qx10", RunQx10Command, "qx10 pack IN OUT    compress a file (a setup script) into a QX10 stream"},
-    {"image", RunImageCommand, "image IN OUT.png       render an image through the installer's loaders"},
+    {"qx10", RunQx10Command, "qx10 pack IN OUT  compress a file (a setup script) into a QX10 stream"},
+    {"image", RunImageCommand, "image IN OUT.png    render an image through the installer's loaders"},
 };
 
 void PrintUsage(FILE* out) {

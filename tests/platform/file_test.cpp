@@ -14,11 +14,11 @@ namespace fs = std::filesystem;
 
 class FileTest : public TempFolderTest {
   protected:
-    // Names in the folder other than the ones a test made on purpose: leftovers.
-    std::size_t CountEntries(const std::string& folder) const {
+        // Files in the folder that no test made on purpose: temporary leftovers.
+    std::size_t CountLeftovers(const std::string& folder) const {
         std::size_t count = 0;
-        for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder))
-            ++count;
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.path().filename().string().starts_with(".~")) ++count;
         return count;
     }
 };
@@ -102,7 +102,7 @@ TEST_F(FileTest, ReplaceOnCloseLeavesTheTargetWholeUntilClose) {
     aborted.Abort();
 
     EXPECT_EQ(ReadFile("drive_c/target.txt"), "new contents");
-    EXPECT_EQ(CountEntries(m_driveC), 1u) << "no temporary file may be left behind";
+    EXPECT_EQ(CountLeftovers(m_driveC), 0u) << "no temporary file may be left behind";
 
     CFile created("C:\\fresh.txt",
                   CFile::modeCreate | CFile::modeWrite | CFile::modeReplaceOnClose);

@@ -1,0 +1,133 @@
+#include "app/setup_dlg.h"
+
+#include <algorithm>
+
+#include "app/sequence_dialogs.h"
+#include "platform/resource.h"
+#include "res/resource_ids.h"
+#include "script/paths.h"
+#include "script/setup_script.h"
+
+CSetupDlg::CSetupDlg(CWnd* parent)
+    : CDialog(IDD_SETUP, parent), m_hIcon(LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDR_MAINFRAME))) {}
+
+CString CSetupDlg::ExpandMacros(const CString& text) { return ExpandScriptMacros(text); }
+
+BOOL CSetupDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+    SetIcon(m_hIcon, TRUE);
+    SetIcon(m_hIcon, FALSE);
+
+    // Over the whole of a small desktop; three quarters of a larger one, centred.
+    RECT desktop;
+    ::GetWindowRect(GetDesktopWindow(), &desktop);
+    int width = desktop.right - desktop.left, height = desktop.bottom - desktop.top;
+    int x = 0, y = 0;
+    if (width > 800) {
+        int cx = 3 * width / 4, cy = 3 * height / 4;
+        x = (desktop.right - cx - desktop.left) / 2;
+        y = (desktop.bottom - cy - desktop.top) / 2;
+        width = cx;
+        height = cy;
+    }
+    m_nWidth = width;
+    m_nHeight = height;
+    SetWindowPos(nullptr, x, y, width, height, SWP_NOZORDER);
+
+    CString source;
+    GetSourceFolder(source);
+    GetSetupScript().Load(source + "Setup.ini", FALSE);
+
+    HDC screen = ::GetDC(nullptr);
+    if (FileExists(source + "App.bmp")) m_bmpApp.Load(screen, source + "App.bmp", 0, 0, FALSE);
+    if (FileExists(source + "Company.bmp")) m_bmpCompany.Load(screen, source + "Company.bmp", 0, 0, FALSE);
+    ::ReleaseDC(nullptr, screen);
+
+    SetTimer(kSequenceTimer, 10, nullptr);
+    return TRUE;
+}
+
+void CSetupDlg::OnTimer(std::uintptr_t) {
+    KillTimer(kSequenceTimer);
+    Default();
+    CString title;
+    GetSetupScript().GetValue("General", "Title", title);
+    SetWindowText(title);
+    RunSequence();
+    OnCancel();
+}
+
+void CSetupDlg::RunSequence() {
+    CWelcomeDlg welcome;
+    if (welcome.DoModal() != IDOK) return;
+
+    short license = 0;
+    GetSetupScript().GetShort("General", "License", license);
+    if (license != 0) {
+        CString path;
+        GetSourceFolder(path);
+        path += "License.txt";
+        if (FileExists(path)) {
+            CLicenseDlg agreement(path);
+            if (agreement.DoModal() != IDOK) return;
+        }
+    }
+
+    CDestinationDlg destination;
+    if (destination.DoModal() != IDOK) return;
+    m_strDestination = destination.m_strPath;
+    GetSetupScript().SetValue("General", "Destination", m_strDestination);
+    // The installation, the post-install actions and the final program start follow here.
+}
+
+BOOL CSetupDlg::OnEraseBkgnd(HDC dc) {
+    BOOL result = static_cast<BOOL>(Default());
+    DrawGradient(m_hWnd, dc);
+    if (m_bmpApp.m_bitmap.hImage) m_bmpApp.Draw(dc, 10, 10, 0, 0, -1, -1);
+    if (m_bmpCompany.m_bitmap.hImage) {
+        BITMAP picture{};
+        GetObject(m_bmpCompany.m_bitmap.hImage, sizeof picture, &picture);
+        // From the window's outer size kept at initialisation: the margins also cover the
+        // frame and the caption, and a resize does not move the picture.
+        m_bmpCompany.Draw(dc, m_nWidth - picture.bmWidth - 20, m_nHeight - picture.bmHeight - 40, 0, 0, -1, -1);
+    }
+    return result;
+}
+
+void CSetupDlg::OnPaint() {
+    if (!IsIconic()) {
+        Default();
+        return;
+    }
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(m_hWnd, &paint);
+    SendMessage(WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+    RECT client;
+    GetClientRect(&client);
+    int x = (client.right - client.left - GetSystemMetrics(SM_CXICON) + 1) / 2;
+    int y = (client.bottom - client.top - GetSystemMetrics(SM_CYICON) + 1) / 2;
+    DrawIcon(dc, x, y, m_hIcon);
+    EndPaint(m_hWnd, &paint);
+}
+
+HCURSOR CSetupDlg::OnQueryDragIcon() { return m_hIcon; }
+
+void DrawGradient(HWND window, HDC dc) {
+    RECT client;
+    GetClientRect(window, &client);
+    int height = client.bottom - client.top;
+    if (height <= 0) return;
+    // Bands of equal height, no more than 180 of them, each a step darker.
+    int band = std::max(1, static_cast<int>(height / 180.0));
+    while (height / band > 180) ++band;
+    int count = std::max(height / band, 1);
+    int step = 180 / count;
+    for (int i = 0, top = client.top; top < client.bottom; ++i, top += band) {
+        RECT rect{client.left, top, client.right, std::min<LONG>(top + band, client.bottom)};
+        HBRUSH brush = CreateSolidBrush(RGB(0, 0, static_cast<BYTE>(255 - i * step)));
+        HGDIOBJ previous = SelectObject(dc, brush);
+        FillRect(dc, &rect, brush);
+        SelectObject(dc, previous);
+        DeleteObject(brush);
+    }
+}

@@ -1,0 +1,37 @@
+// The billboard: the installer's main window, a blue gradient with the application's and
+// the maker's pictures, behind every dialog of the install sequence.
+#pragma once
+
+#include "platform/framework.h"
+#include "ui/transparent_bitmap.h"
+
+class CSetupDlg : public CDialog {
+public:
+    explicit CSetupDlg(CWnd* parent = nullptr);
+
+    // A script value with "$(Windows)", "$(System)", "$(Destination)" and "$(Source)" expanded.
+    static CString ExpandMacros(const CString& text);
+
+    BOOL OnInitDialog() override;
+
+    CString m_strDestination;  // the folder chosen in the sequence
+
+protected:
+    void OnPaint() override;
+    HCURSOR OnQueryDragIcon() override;
+    BOOL OnEraseBkgnd(HDC dc) override;
+    void OnTimer(std::uintptr_t id) override;
+    void RunSequence();
+
+    HICON m_hIcon;
+    CTransparentBitmap m_bmpApp;
+    CTransparentBitmap m_bmpCompany;
+    int m_nWidth = 0;
+    int m_nHeight = 0;
+};
+
+// Fills the client area with horizontal bands from bright blue at the top to dark blue.
+void DrawGradient(HWND window, HDC dc);
+
+// The timer that starts the sequence once the billboard is up.
+inline constexpr std::uintptr_t kSequenceTimer = 987;
