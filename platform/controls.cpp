@@ -1,6 +1,7 @@
 // The built-in window classes and what the controls share.
 #include "platform/control_common.h"
 #include "platform/dialog.h"
+#include "platform/display.h"
 #include "platform/resource.h"
 
 namespace aqx {
@@ -52,6 +53,17 @@ int DrawControlText(HDC dc, HWND control, const std::string& text, RECT* rect, U
     SetBkMode(dc, previousMode);
     SelectObject(dc, previousFont);
     return height;
+}
+
+}  // namespace aqx
+
+namespace aqx {
+
+CursorShape ShapeOfCursor(HCURSOR cursor) {
+    if (cursor && cursor == LoadCursorA(nullptr, IDC_WAIT)) return CursorShape::wait;
+    if (cursor && cursor == LoadCursorA(nullptr, IDC_HAND)) return CursorShape::hand;
+    if (cursor && cursor == LoadCursorA(nullptr, IDC_IBEAM)) return CursorShape::ibeam;
+    return CursorShape::arrow;
 }
 
 }  // namespace aqx

@@ -47,7 +47,7 @@ struct Brush : Object {
     Surface pattern;  // BS_PATTERN only
 };
 
-struct FontFace;  // gdi_font.cpp
+class FontFace;  // gdi_font.h
 
 struct Font : Object {
     Font() : Object(Kind::font) {}

@@ -16,10 +16,27 @@ struct Timer {
     TIMERPROC callback;
 };
 
+// Input waits in a queue of its own, behind posted messages, and finds its window only
+// when it is taken: a click lands on whatever has the capture then, keys on whatever has
+// the focus then, so input typed ahead follows the focus changes it causes.
+struct RawInput {
+    enum Kind { mouseInput, keyInput, charInput, closeInput } kind;
+    HWND top;
+    MouseAction action = MouseAction::move;
+    POINT screen{0, 0};
+    UINT key = 0;
+    bool down = false;
+    bool shift = false;
+    bool control = false;
+    bool alt = false;
+    char ch = 0;
+};
+
 struct Loop {
     std::deque<MSG> posted;
+    std::deque<RawInput> input;
     std::vector<Timer> timers;
-    std::array<bool, 256> keysDown{};      // as the input arrived
+    std::array<bool, 256> keysDown{};       // as the input arrived
     std::array<bool, 256> keysAtMessage{};  // as of the last input message taken
     POINT cursor{0, 0};
     HCURSOR cursorHandle = nullptr;
@@ -78,9 +95,7 @@ HWND DeepestChildAt(HWND top, POINT client) {
     for (;;) {
         HWND deeper = ChildWindowFromPoint(found, point);
         if (deeper == found) return found;
-        RECT rect;
-        WindowData* child = Data(deeper);
-        rect = child->rect;
+        const RECT& rect = Data(deeper)->rect;
         point.x -= rect.left;
         point.y -= rect.top;
         found = deeper;
@@ -90,6 +105,96 @@ HWND DeepestChildAt(HWND top, POINT client) {
 HWND KeyboardTarget(HWND top) {
     HWND focus = GetFocus();
     return focus && TopLevelOf(focus) == top ? focus : top;
+}
+
+// The message a piece of input becomes now, or false when it is dropped (its window is
+// gone or disabled, as the owner of a modal dialog is). remove: the input is being taken,
+// so its side effects (cursor shape, activation) happen.
+bool Resolve(const RawInput& input, MSG* message, bool remove) {
+    Loop& loop = State();
+    HWND top = input.top;
+    if (!Data(top) || !IsWindowEnabled(top)) return false;
+    *message = MSG{nullptr, 0, 0, 0, CurrentDisplay().Now(), input.screen};
+    switch (input.kind) {
+        case RawInput::closeInput:
+            *message = MSG{top, WM_SYSCOMMAND, SC_CLOSE, 0, message->time, input.screen};
+            return true;
+        case RawInput::keyInput: {
+            if (remove) {
+                // The modifiers as they were when this key was pressed, not as they are now.
+                loop.keysAtMessage[VK_SHIFT] = input.shift;
+                loop.keysAtMessage[VK_CONTROL] = input.control;
+                loop.keysAtMessage[VK_MENU] = input.alt;
+            }
+            bool system = input.alt && input.key != VK_MENU;
+            message->hwnd = KeyboardTarget(top);
+            message->message = input.down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
+            message->wParam = input.key;
+            message->lParam = system ? (1 << 29) : 0;
+            return true;
+        }
+        case RawInput::charInput:
+            message->hwnd = KeyboardTarget(top);
+            message->message = input.alt ? WM_SYSCHAR : WM_CHAR;
+            message->wParam = static_cast<unsigned char>(input.ch);
+            message->lParam = input.alt ? (1 << 29) : 0;
+            return true;
+        case RawInput::mouseInput: break;
+    }
+    HWND target = GetCapture();
+    if (!target || TopLevelOf(target) != top) {
+        POINT client = input.screen;
+        ScreenToClient(top, &client);
+        target = DeepestChildAt(top, client);
+        if (!IsWindowEnabled(target)) return false;
+    }
+    POINT local = input.screen;
+    ScreenToClient(target, &local);
+    LPARAM where = MAKELPARAM(local.x, local.y);
+    WPARAM keys = (loop.keysAtMessage[VK_SHIFT] ? MK_SHIFT : 0) | (loop.keysAtMessage[VK_CONTROL] ? MK_CONTROL : 0) |
+                  (loop.keysAtMessage[VK_LBUTTON] ? MK_LBUTTON : 0);
+    message->hwnd = target;
+    message->lParam = where;
+    switch (input.action) {
+        case MouseAction::move:
+            if (remove && !GetCapture())
+                SendMessageA(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(1, WM_MOUSEMOVE));
+            message->message = WM_MOUSEMOVE;
+            message->wParam = keys;
+            break;
+        case MouseAction::leftDown:
+            if (remove && GetActiveWindow() != top) SetActiveWindow(top);
+            message->message = WM_LBUTTONDOWN;
+            message->wParam = keys | MK_LBUTTON;
+            break;
+        case MouseAction::leftUp:
+            message->message = WM_LBUTTONUP;
+            message->wParam = keys & ~MK_LBUTTON;
+            break;
+        case MouseAction::rightDown: message->message = WM_RBUTTONDOWN; message->wParam = keys; break;
+        case MouseAction::rightUp: message->message = WM_RBUTTONUP; message->wParam = keys; break;
+        case MouseAction::wheelUp:
+        case MouseAction::wheelDown:
+            message->message = WM_MOUSEWHEEL;
+            message->wParam = MAKEWPARAM(static_cast<int>(keys), input.action == MouseAction::wheelUp ? 120 : -120);
+            message->lParam = MAKELPARAM(input.screen.x, input.screen.y);
+            break;
+    }
+    return true;
+}
+
+// The first input that still has somewhere to go, taken off the queue when remove is set.
+bool TakeInput(MSG* message, bool remove) {
+    auto& input = State().input;
+    while (!input.empty()) {
+        RawInput next = input.front();
+        bool resolved = Resolve(next, message, false);
+        if (!resolved || remove) input.pop_front();
+        if (!resolved) continue;
+        if (remove) Resolve(next, message, true);
+        return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -104,42 +209,9 @@ void InputMouse(HWND top, MouseAction action, POINT client) {
     if (!Data(top)) return;
     POINT origin = ClientOrigin(top);
     State().cursor = {origin.x + client.x, origin.y + client.y};
-    // A window disabled by a modal dialog takes no input.
-    if (!IsWindowEnabled(top)) return;
-    HWND target = GetCapture();
-    if (!target || TopLevelOf(target) != top) {
-        target = DeepestChildAt(top, client);
-        if (!IsWindowEnabled(target)) return;
-    }
-    POINT local = State().cursor;
-    ScreenToClient(target, &local);
-    LPARAM where = MAKELPARAM(local.x, local.y);
-    WPARAM keys = (State().keysDown[VK_SHIFT] ? MK_SHIFT : 0) | (State().keysDown[VK_CONTROL] ? MK_CONTROL : 0) |
-                  (State().keysDown[0x01] ? MK_LBUTTON : 0);
-    switch (action) {
-        case MouseAction::move:
-            if (!GetCapture()) SendMessageA(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(1, WM_MOUSEMOVE));
-            Post(target, WM_MOUSEMOVE, keys, where);
-            break;
-        case MouseAction::leftDown:
-            State().keysDown[0x01] = true;
-            if (GetActiveWindow() != top) SetActiveWindow(top);
-            Post(target, WM_LBUTTONDOWN, keys | MK_LBUTTON, where);
-            break;
-        case MouseAction::leftUp:
-            State().keysDown[0x01] = false;
-            Post(target, WM_LBUTTONUP, keys & ~MK_LBUTTON, where);
-            break;
-        case MouseAction::rightDown: Post(target, WM_RBUTTONDOWN, keys, where); break;
-        case MouseAction::rightUp: Post(target, WM_RBUTTONUP, keys, where); break;
-        case MouseAction::wheelUp:
-        case MouseAction::wheelDown: {
-            int delta = action == MouseAction::wheelUp ? 120 : -120;
-            Post(target, WM_MOUSEWHEEL, MAKEWPARAM(static_cast<int>(keys), delta),
-                 MAKELPARAM(State().cursor.x, State().cursor.y));
-            break;
-        }
-    }
+    if (action == MouseAction::leftDown) State().keysDown[VK_LBUTTON] = true;
+    if (action == MouseAction::leftUp) State().keysDown[VK_LBUTTON] = false;
+    State().input.push_back({RawInput::mouseInput, top, action, State().cursor});
 }
 
 void InputKey(HWND top, UINT key, bool down, bool shift, bool control, bool alt) {
@@ -148,21 +220,23 @@ void InputKey(HWND top, UINT key, bool down, bool shift, bool control, bool alt)
     loop.keysDown[VK_CONTROL] = control;
     loop.keysDown[VK_MENU] = alt;
     loop.keysDown[key & 0xFF] = down;
-    if (!Data(top) || !IsWindowEnabled(top)) return;
-    bool system = alt && key != VK_MENU;
-    UINT message = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
-    Post(KeyboardTarget(top), message, key, system ? (1 << 29) : 0);
+    RawInput input{RawInput::keyInput, top};
+    input.key = key;
+    input.down = down;
+    input.shift = shift;
+    input.control = control;
+    input.alt = alt;
+    loop.input.push_back(input);
 }
 
 void InputChar(HWND top, char ch) {
-    if (!Data(top) || !IsWindowEnabled(top)) return;
-    bool alt = State().keysDown[VK_MENU];
-    Post(KeyboardTarget(top), alt ? WM_SYSCHAR : WM_CHAR, static_cast<unsigned char>(ch), alt ? (1 << 29) : 0);
+    RawInput input{RawInput::charInput, top};
+    input.ch = ch;
+    input.alt = State().keysDown[VK_MENU];
+    State().input.push_back(input);
 }
 
-void InputClose(HWND top) {
-    if (Data(top) && IsWindowEnabled(top)) Post(top, WM_SYSCOMMAND, SC_CLOSE, 0);
-}
+void InputClose(HWND top) { State().input.push_back({RawInput::closeInput, top}); }
 
 void InputResized(HWND top, int clientWidth, int clientHeight) {
     WindowData* window = Data(top);
@@ -234,9 +308,6 @@ void TrackKeyState(const MSG& message) {
         case WM_SYSKEYUP: keys[message.wParam & 0xFF] = false; break;
         default: return;
     }
-    keys[VK_SHIFT] = State().keysDown[VK_SHIFT];
-    keys[VK_CONTROL] = State().keysDown[VK_CONTROL];
-    keys[VK_MENU] = State().keysDown[VK_MENU];
 }
 
 }  // namespace
@@ -247,10 +318,11 @@ BOOL PeekMessageA(MSG* message, HWND, UINT, UINT, UINT remove) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (!loop.posted.empty()) {
             *message = loop.posted.front();
-            if (remove & PM_REMOVE) {
-                loop.posted.pop_front();
-                aqx::TrackKeyState(*message);
-            }
+            if (remove & PM_REMOVE) loop.posted.pop_front();
+            return TRUE;
+        }
+        if (aqx::TakeInput(message, remove & PM_REMOVE)) {
+            if (remove & PM_REMOVE) aqx::TrackKeyState(*message);
             return TRUE;
         }
         if (aqx::TakePaint(message) || aqx::TakeTimer(message, remove & PM_REMOVE)) return TRUE;

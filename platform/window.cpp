@@ -213,6 +213,7 @@ BOOL DestroyWindow(HWND handle) {
     SendMessageA(handle, WM_NCDESTROY, 0, 0);
 
     aqx::ForgetTimers(handle);
+    if (window->dialog && window->dialog->font) DeleteObject(window->dialog->font);
     if (system.focus == handle) system.focus = nullptr;
     if (system.capture == handle) system.capture = nullptr;
     if (system.active == handle) system.active = nullptr;
@@ -411,6 +412,8 @@ BOOL ShowWindow(HWND handle, int command) {
     if (!wasVisible) SendMessageA(handle, WM_SHOWWINDOW, TRUE, 0);
     InvalidateWindowArea(*window);
     aqx::NotifyDisplay(*window);
+    // Showing a top-level window activates it, as on Windows.
+    if (aqx::IsTopLevel(*window) && !window->minimized && IsWindowEnabled(handle)) SetActiveWindow(handle);
     return wasVisible;
 }
 
