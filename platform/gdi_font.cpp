@@ -287,5 +287,7 @@ std::string ResolveFontFile(const std::string& faceName, int weight, bool italic
 #ifdef AQX_ADDRESS_SANITIZER
 // Fontconfig 2.14 loses a few hundred bytes while it parses its configuration files; the
 // leak checker of sanitizer builds is told so, and nothing else is hidden from it.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
 #endif
