@@ -24,6 +24,10 @@
 
 namespace aqx::x11 {
 
+// Motif decoration hints: the window manager's whole frame, or a border alone.
+inline constexpr long kAllDecorations = -1;
+inline constexpr long kBorderDecoration = 2;
+
 // What was last asked of the server for one window, so a change sends only what changed.
 struct NativeWindow {
     Window id = 0;
@@ -38,7 +42,7 @@ struct NativeWindow {
     bool hinted = false;
     bool resizable = false;
     SIZE hintedSize{0, 0};
-    bool decorated = true;
+    long decorations = kAllDecorations;
     bool mapped = false;    // asked to be shown
     bool viewable = false;  // shown, as the server reported
     bool reparented = false;
@@ -93,7 +97,7 @@ class X11Display final : public Display {
     void SetTitle(NativeWindow& native, const std::u32string& title);
     void SetIcons(NativeWindow& native, HICON big, HICON small);
     void SetSizeHints(NativeWindow& native, POINT origin);
-    void SetDecorated(NativeWindow& native, bool decorated);
+    void SetDecorations(NativeWindow& native, long decorations);
     void SetMaximizedState(NativeWindow& native, bool maximized);
     void Focus(HWND window, NativeWindow& native);
     void Put(const NativeWindow& native, const Surface& surface, RECT area);

@@ -131,10 +131,14 @@ void X11Display::SyncProperties(HWND window, NativeWindow& native) {
     }
     if (!native.iconSet || data->bigIcon != native.bigIcon || data->smallIcon != native.smallIcon)
         SetIcons(native, data->bigIcon, data->smallIcon);
-    bool decorated = (data->style & WS_CAPTION) != 0 || (data->style & WS_THICKFRAME) != 0 ||
-                     (data->exStyle & WS_EX_DLGMODALFRAME) != 0;
-    if (decorated != native.decorated)
-        SetDecorated(native, decorated);
+    // A caption gets the window manager's whole frame; a frame alone, a border; else none.
+    long decorations = kAllDecorations;
+    if ((data->style & WS_CAPTION) != WS_CAPTION) {
+        RECT insets = NonClientInsets(data->style, data->exStyle);
+        decorations = insets.left > 0 ? kBorderDecoration : 0;
+    }
+    if (decorations != native.decorations)
+        SetDecorations(native, decorations);
 }
 
 void X11Display::SetTitle(NativeWindow& native, const std::u32string& title) {
@@ -191,14 +195,15 @@ void X11Display::SetSizeHints(NativeWindow& native, POINT origin) {
     native.hinted = true;
 }
 
-void X11Display::SetDecorated(NativeWindow& native, bool decorated) {
-    native.decorated = decorated;
-    if (decorated) {
+void X11Display::SetDecorations(NativeWindow& native, long decorations) {
+    native.decorations = decorations;
+    if (decorations == kAllDecorations) {
         XDeleteProperty(m_display, native.id, m_atoms[motifWmHints]);
         return;
     }
-    // The Motif hints that nearly every window manager reads: decorations given, none.
-    long hints[5] = {2, 0, 0, 0, 0};
+    // The Motif hints, which nearly every window manager reads: flags (decorations given),
+    // functions, decorations, input mode, status.
+    long hints[5] = {2, 0, decorations, 0, 0};
     XChangeProperty(m_display, native.id, m_atoms[motifWmHints], m_atoms[motifWmHints], 32,
                     PropModeReplace, reinterpret_cast<const unsigned char*>(hints), 5);
 }
