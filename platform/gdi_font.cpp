@@ -27,7 +27,7 @@ namespace {
 
 constexpr int kDefaultCellHeight = 16;
 
-// Windows interface faces that no Linux system carries: they stand for the sans face.
+// Windows interface faces that no Linux system carries.
 const char* const kInterfaceFaces[] = {"MS Sans Serif",
                                        "MS Shell Dlg",
                                        "MS Shell Dlg 2",
@@ -54,10 +54,13 @@ FT_Library Library() {
     return library;
 }
 
+// The interface faces ask for Liberation Sans, whose widths are Arial's and so close to
+// the dialog fonts that templates are laid out for; fontconfig falls back to the default
+// sans face when it is not installed.
 std::string FamilyFor(const char* faceName) {
     for (const char* face : kInterfaceFaces) {
         if (strcasecmp(face, faceName) == 0)
-            return "sans-serif";
+            return "Liberation Sans";
     }
     return faceName;
 }

@@ -170,8 +170,10 @@ SIZE MeasureBaseUnits(HFONT font) {
     GetTextExtentPoint32A(dc, kLetters, 52, &extent);
     SelectObject(dc, previous);
     DeleteDC(dc);
-    // The average letter width, rounded, as Windows computes dialog base units.
-    return {std::max<LONG>((extent.cx / 26 + 1) / 2, 1), std::max<LONG>(metrics.tmHeight, 1)};
+    // The average letter width, rounded up rather than to the nearest pixel as Windows does:
+    // the outline faces here run wider than the bitmap face the templates were laid out for,
+    // and rounding up keeps the templates' texts inside their controls.
+    return {std::max<LONG>((extent.cx + 51) / 52, 1), std::max<LONG>(metrics.tmHeight, 1)};
 }
 
 }  // namespace aqx

@@ -69,7 +69,8 @@ class TextTest : public ::testing::Test {
 TEST(FontTest, InterfaceFacesResolveToAnInstalledSansFace) {
     std::string sans = aqx::ResolveFontFile("sans-serif", FW_NORMAL, false);
     ASSERT_FALSE(sans.empty()) << "no font installed (scripts/install-deps installs one)";
-    EXPECT_EQ(aqx::ResolveFontFile("MS Sans Serif", FW_NORMAL, false), sans);
+    EXPECT_EQ(aqx::ResolveFontFile("MS Sans Serif", FW_NORMAL, false),
+              aqx::ResolveFontFile("Liberation Sans", FW_NORMAL, false));
     EXPECT_FALSE(aqx::ResolveFontFile("Arial", FW_NORMAL, false).empty());
     EXPECT_NE(aqx::ResolveFontFile("Arial", FW_BOLD, false),
               aqx::ResolveFontFile("Arial", FW_NORMAL, false));
