@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/sequence_dialogs.h"
+#include "platform/log.h"
 #include "platform/resource.h"
 #include "res/resource_ids.h"
 #include "script/paths.h"
@@ -77,6 +78,7 @@ void CSetupDlg::RunSequence() {
     if (destination.DoModal() != IDOK) return;
     m_strDestination = destination.m_strPath;
     GetSetupScript().SetValue("General", "Destination", m_strDestination);
+    aqx::Log(aqx::LogLevel::info, "destination: %s", m_strDestination.GetString());
     // The installation, the post-install actions and the final program start follow here.
 }
 

@@ -1,0 +1,99 @@
+// The real setup program on a real X server, driven with xdotool: the billboard and the
+// welcome dialog appear, keys and typing work, the close box ends the run.
+#include <filesystem>
+#include <fstream>
+
+#include "tests/support/temp_folder.h"
+#include "tests/support/x11_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using aqx::test::Child;
+using aqx::test::WaitUntil;
+using namespace std::chrono_literals;
+
+class SetupX11Test : public aqx::test::X11Session {
+protected:
+    void SetUp() override {
+        X11Session::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        m_folder.SetUpFolder();
+        // An installer stands in its distribution folder, beside its script.
+        fs::create_directories(m_folder.Root() + "/dist");
+        fs::copy_file(std::string(AQX_BIN_DIR) + "/setup", m_folder.Root() + "/dist/setup");
+        std::ofstream(m_folder.Root() + "/dist/Setup.ini") << "[General]\nTitle=Acme Setup\nName=Acme\nDestination=C:\\Old\n";
+        ::setenv("AQX_LOG", (m_folder.Root() + "/run.log").c_str(), 1);
+    }
+    void TearDown() override {
+        ::unsetenv("AQX_LOG");
+        m_folder.TearDownFolder();
+    }
+    std::string Log() const {
+        std::ifstream in(m_folder.Root() + "/run.log");
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    std::string Setup() const { return m_folder.Root() + "/dist/setup"; }
+
+    // The folder with drive C: inside it, as the other tests have.
+    struct Folder : aqx::test::TempFolderTest {
+        void TestBody() override {}
+        void SetUpFolder() { SetUp(); }
+        void TearDownFolder() { TearDown(); }
+        std::string Root() const { return m_root; }
+    } m_folder;
+};
+
+TEST_F(SetupX11Test, KeysAndTypingWalkTheSequence) {
+    Child setup(Setup(), {});
+    ASSERT_TRUE(setup.Started());
+    // The billboard takes the title once the sequence starts; the welcome dialog has it too.
+    Window welcome = 0, billboard = 0;
+    ASSERT_TRUE(WaitUntil([&] {
+        std::istringstream found(Tool("xdotool", {"search", "--onlyvisible", "--name", "^Acme Setup$"}));
+        std::vector<Window> windows;
+        for (Window id = 0; found >> id;) windows.push_back(id);
+        if (windows.size() < 2) return false;
+        welcome = std::strtoul(Tool("xdotool", {"getwindowfocus"}).c_str(), nullptr, 10);
+        billboard = windows.front() == welcome ? windows.back() : windows.front();
+        return std::find(windows.begin(), windows.end(), welcome) != windows.end();
+    }));
+    // The gradient: bright blue at the billboard's top, darker lower down (a 1024 x 768
+    // screen gives a 768 x 576 billboard at (128, 96), its client area at (132, 118)).
+    ASSERT_TRUE(WaitForColor({{140, 119}, {880, 119}}, 0x0000FF));
+    aqx::test::Picture shot = Screenshot();
+    ASSERT_GT(shot.width, 0);
+    EXPECT_LT(shot.At(140, 640) & 0xFF, 0xC0u);
+    EXPECT_EQ(shot.At(140, 640) & 0xFFFF00, 0u);
+
+    Tool("xdotool", {"key", "Return"});
+    Window destination = 0;
+    ASSERT_TRUE(WaitUntil([&] {
+        destination = std::strtoul(Tool("xdotool", {"getwindowfocus"}).c_str(), nullptr, 10);
+        // Between the two dialogs the billboard has the focus for a moment.
+        return destination != 0 && destination != welcome && destination != billboard;
+    }));
+    // The edit box has the focus with its text selected: typing replaces it.
+    Tool("xdotool", {"type", "--delay", "20", "C:\\Acme Dir"});
+    Tool("xdotool", {"key", "Return"});
+    ASSERT_EQ(setup.WaitExit(), 0);
+    EXPECT_NE(Log().find("destination: C:\\Acme Dir"), std::string::npos) << Log();
+}
+
+TEST_F(SetupX11Test, TheCloseBoxEndsTheRun) {
+    Child setup(Setup(), {});
+    ASSERT_TRUE(setup.Started());
+    Window welcome = 0;
+    ASSERT_TRUE(WaitUntil([&] {
+        std::istringstream found(Tool("xdotool", {"search", "--onlyvisible", "--name", "^Acme Setup$"}));
+        int count = 0;
+        for (Window id = 0; found >> id;) ++count;
+        welcome = std::strtoul(Tool("xdotool", {"getwindowfocus"}).c_str(), nullptr, 10);
+        return count >= 2 && welcome != 0;
+    }));
+    SendDeleteWindow(welcome);
+    ASSERT_EQ(setup.WaitExit(), 0);
+    EXPECT_EQ(Log().find("destination:"), std::string::npos);
+}
+
+}  // namespace
