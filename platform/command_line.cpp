@@ -44,15 +44,16 @@ std::size_t UnquotedProgramLength(std::string_view text, const NameQueries& quer
     if (firstBlank == text.size())
         return text.size();
 
-    auto exeEnd = FirstExeEnd(text);
-    if (exeEnd && queries.namesFile(text.substr(0, *exeEnd)))
+    // Up to ".exe" whether or not that exists: a shorter name that exists ("C:\Program")
+    // is never run in its place.
+    if (auto exeEnd = FirstExeEnd(text))
         return *exeEnd;
     for (std::size_t end = text.size(); end > firstBlank; --end) {
         bool endsWord = end == text.size() || IsBlank(text[end]);
         if (endsWord && !IsBlank(text[end - 1]) && queries.namesFile(text.substr(0, end)))
             return end;
     }
-    return exeEnd ? *exeEnd : firstBlank;
+    return firstBlank;
 }
 
 bool HostStat(std::string_view windowsPath, struct stat& info) {

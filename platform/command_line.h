@@ -5,10 +5,9 @@
 // rules, with one safe reading of an unquoted program path that holds blanks (where Windows
 // would try "C:\Program.exe", then "C:\Program Files\App.exe", ...):
 // - a quoted program path is taken as quoted;
-// - an unquoted one is the text up to the first ".exe" that ends a word when that names a
-//   file, or else the longest prefix ending before a blank that names an existing file
-//   (never a shorter one that happens to exist), or else the text up to that ".exe", or
-//   else the first word;
+// - an unquoted one is the text up to the first ".exe" that ends a word, or else the
+//   longest prefix ending before a blank that names an existing file (never a shorter one
+//   that happens to exist), or else the first word;
 // - the rest is one argument when, as a whole, it names an existing file or folder (an
 //   unquoted document path with blanks), and is otherwise split with the C run-time rules.
 #pragma once

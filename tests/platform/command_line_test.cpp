@@ -90,11 +90,9 @@ TEST(ReadCommandLineTest, UnquotedProgramIsTheLongestExistingPrefix) {
     text = "C:\\Program Files\\Missing\\tool x";
     ExpectLine(aqx::ReadCommandLine(text, files), "C:\\Program", {"Files\\Missing\\tool", "x"},
                text);
-    // An existing program whose argument holds ".exe" is not cut at that ".exe".
-    auto native = Existing({"C:\\My Tools\\run"});
-    text = "C:\\My Tools\\run C:\\Games\\game.exe";
-    ExpectLine(aqx::ReadCommandLine(text, native), "C:\\My Tools\\run", {"C:\\Games\\game.exe"},
-               text);
+    // A program up to ".exe" is that program even when missing, never "C:\Program".
+    text = "C:\\Program Files\\App\\App.exe /s";
+    ExpectLine(aqx::ReadCommandLine(text, files), "C:\\Program Files\\App\\App.exe", {"/s"}, text);
     // Nothing exists: the first word, as the file that is not found.
     text = "C:\\No Such\\tool x";
     ExpectLine(aqx::ReadCommandLine(text, Existing({})), "C:\\No", {"Such\\tool", "x"}, text);
