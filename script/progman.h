@@ -1,0 +1,62 @@
+// The installer's program group: Program Manager's commands sent over DDE.
+//
+// The group and its items come from the setup script's "Group" section; each command is the
+// whole text of one execute transaction on a conversation with service and topic "PROGMAN".
+// A command holds at most 255 characters: a longer one is refused whole (and logged), never
+// cut, so no group or item is ever made from part of a name or command line.
+#pragma once
+
+#include <functional>
+
+#include "platform/cstring.h"
+#include "platform/dde.h"
+
+struct ProgmanConversation {
+    DWORD idInst = 0;       // 0 before DdeInitializeA
+    HCONV hConv = nullptr;  // 0 when Program Manager did not answer
+};
+
+// The longest command a transaction carries.
+inline constexpr int kProgmanCommandLimit = 255;
+
+// Starts DDE as a client and connects to "PROGMAN". False only when DDE cannot start; true
+// with hConv 0 when no conversation came about.
+bool ProgmanConnect(ProgmanConversation& conv);
+
+// Sends one command; false without a conversation or for a command over the limit, true once
+// sent, whatever Program Manager answers.
+bool ProgmanExecute(ProgmanConversation& conv, LPCSTR command);
+
+// Ends the conversation and releases the instance, each if there is one; both fields are 0
+// afterwards.
+void ProgmanDisconnect(ProgmanConversation& conv);
+
+bool ProgmanCreateGroup(ProgmanConversation& conv, LPCSTR name);
+bool ProgmanShowGroup(ProgmanConversation& conv, LPCSTR name, WORD showCommand);
+// Sends "[ReplaceItem(title)]" and then the add-item command, so that an item of that title
+// is replaced instead of added twice. When the add-item command would be over the limit,
+// neither is sent: the old item stays.
+bool ProgmanReplaceItem(ProgmanConversation& conv, LPCSTR title, LPCSTR commandLine,
+                        LPCSTR iconFile, WORD iconIndex);
+bool ProgmanAddItem(ProgmanConversation& conv, LPCSTR title, LPCSTR commandLine, LPCSTR iconFile,
+                    WORD iconIndex);
+
+// The client's DDE callback: it serves nothing and answers every transaction with 0.
+HDDEDATA ProgmanCallback(UINT type, UINT format, HCONV conversation, HSZ string1, HSZ string2,
+                         HDDEDATA data, ULONG_PTR data1, ULONG_PTR data2);
+
+// The command line of an item: a program path up to ".exe" is quoted (arguments after it
+// stay outside the quotes); a document is given as its quoted associated program and the
+// quoted document; a document without an associated program, or a command that starts with
+// a quote, is returned unchanged.
+CString MakeItemCommandLine(const CString& command);
+
+// The group step of the post-install actions, without bringing the billboard back to the
+// top (the caller's window does that): reads "Group" / "Group" (used literally), connects,
+// creates and shows the group, and sends the numbered "Group" items 1, 2, ... up to 999,
+// stopping at the first absent number. Each item has its macros expanded with
+// expandMacros, then is split at TABs into title, command and icon file, the rest being the
+// icon index (its low 16 bits); an item lacking a TAB is skipped and logged. False when the
+// script names no group or DDE cannot start; true otherwise, even when Program Manager did
+// not answer.
+bool RunProgramGroupStep(const std::function<CString(const CString&)>& expandMacros);
