@@ -10,7 +10,6 @@ constexpr int kHistory = CLzssFile::kWindowSize;
 // Room after the piece: a match may run 16 bytes past it and is copied in 8-byte words.
 constexpr int kDecodedSize = kHistory + 256 + static_cast<int>(CPackedFile::kPieceSize) + 64;
 constexpr int kWindowMask = CLzssFile::kWindowSize - 1;
-constexpr int kRunCount = 1 << 16;
 
 std::uint64_t LoadBigEndian(const BYTE* bytes) {
     std::uint64_t word;
@@ -265,7 +264,7 @@ int CLzssFile::RunAfter(int prefix) const {
         int group = word >> 6;
         std::uint64_t words = m_runSummary[group] & ~((std::uint64_t{2} << (word & 63)) - 1);
         while (words == 0) {
-            if (++group >= 16) return -1;
+            if (++group >= kSummaryWords) return -1;
             words = m_runSummary[group];
         }
         word = group << 6 | __builtin_ctzll(words);
@@ -278,7 +277,7 @@ bool CLzssFile::FindFromRuns(int r, Neighbours& found) const {
     int prefix = PrefixOf(r);
     const Run run = m_pRuns[prefix];
     if (run.first != 0) return FindFromFinger(r, run.first, found) || FindFromFinger(r, run.last, found);
-    // No string starts with r's two bytes: its neighbours end the run below and start the
+    // No string starts with r's leading bits: its neighbours end the run below and start the
     // run above.
     int below = RunBefore(prefix);
     int above = RunAfter(prefix);

@@ -70,9 +70,12 @@ private:
     [[gnu::always_inline]] inline void Attach(int r, int t, int direction);
     [[gnu::always_inline]] inline void LinkBetween(int r, int before, int after);
     [[gnu::always_inline]] inline void Unlink(int p);
-    // Runs of positions whose strings start with the same two bytes, found through the
+    // Runs of positions whose strings start with the same leading bits, found through the
     // first and last of each run and a bitmap of the runs that exist.
-    int PrefixOf(int p) const { return m_window[p] << 8 | m_window[p + 1]; }
+    static constexpr int kRunBits = 16;  // the runs share this many leading bits
+    static constexpr int kRunCount = 1 << kRunBits;
+    static constexpr int kSummaryWords = kRunCount / 4096 > 0 ? kRunCount / 4096 : 1;
+    int PrefixOf(int p) const { return (m_window[p] << 8 | m_window[p + 1]) >> (16 - kRunBits); }
     [[gnu::always_inline]] inline bool FindFromRuns(int r, Neighbours& found) const;
     [[gnu::always_inline]] inline void NoteInserted(int r);
     [[gnu::always_inline]] inline void NoteRemoved(int p);
@@ -111,9 +114,9 @@ private:
         std::uint16_t first;
         std::uint16_t last;
     };
-    std::unique_ptr<Run[]> m_pRuns;  // one per two-byte prefix
-    std::uint64_t m_runWords[1024] = {};
-    std::uint64_t m_runSummary[16] = {};
+    std::unique_ptr<Run[]> m_pRuns;  // one per prefix
+    std::uint64_t m_runWords[kRunCount / 64] = {};
+    std::uint64_t m_runSummary[kSummaryWords] = {};
 
     // Reader: the decoded bytes with the last 4,096 before them, which are the window.
     // Bytes of a match that runs past the piece asked for wait at m_nGiven..m_nHave.

@@ -8,7 +8,6 @@ namespace {
 
 constexpr int kTableBits = 16;
 constexpr std::uint32_t kTableMask = (1u << kTableBits) - 1;
-constexpr int kGenerationShift = 40;
 
 // The longest string a code can stand for: one byte more per definition.
 constexpr int kLongestString = CLzwFile::kSlotCount;
@@ -31,22 +30,20 @@ CLzwFile::~CLzwFile() { FreeDictionary(); }
 
 bool CLzwFile::AllocDictionary() {
     if (m_bDictionary) FreeDictionary();
-    m_pSlots.reset(new (std::nothrow) std::uint64_t[std::size_t{1} << kTableBits]());
-    m_bDictionary = m_pSlots != nullptr;
-    m_nGeneration = 1;
+    m_pSlots.reset(new (std::nothrow) std::uint16_t[std::size_t{1} << kTableBits]());
+    m_pKeys.reset(new (std::nothrow) std::uint32_t[kLastCode + 1]);
+    m_bDictionary = m_pSlots && m_pKeys;
     return m_bDictionary;
 }
 
 void CLzwFile::FreeDictionary() {
     m_pSlots.reset();
+    m_pKeys.reset();
     m_bDictionary = false;
 }
 
 void CLzwFile::ResetDictionary() {
-    if (++m_nGeneration == (std::uint64_t{1} << (64 - kGenerationShift))) {
-        std::memset(m_pSlots.get(), 0, sizeof(std::uint64_t) << kTableBits);
-        m_nGeneration = 1;
-    }
+    std::memset(m_pSlots.get(), 0, sizeof(std::uint16_t) << kTableBits);
     m_nNextCode = kFirstCode;
     m_nCodeBits = 9;
     m_nWidenAt = 511;
@@ -75,12 +72,12 @@ BOOL CLzwFile::Open(LPCSTR path, UINT mode, CFileException* error) {
 // Writing
 
 std::uint32_t CLzwFile::FindSlot(std::uint32_t key) const {
-    const std::uint64_t* slots = m_pSlots.get();
-    const std::uint64_t wanted = m_nGeneration << kGenerationShift | std::uint64_t{key} << 16;
+    const std::uint16_t* slots = m_pSlots.get();
+    const std::uint32_t* keys = m_pKeys.get();
     std::uint32_t slot = (key * 2654435761u) >> (32 - kTableBits);
     for (;;) {
-        std::uint64_t entry = slots[slot];
-        if ((entry >> kGenerationShift) != m_nGeneration || (entry & ~std::uint64_t{0xFFFF}) == wanted) return slot;
+        std::uint16_t code = slots[slot];
+        if (code == 0 || keys[code] == key) return slot;
         slot = (slot + 1) & kTableMask;
     }
 }
@@ -96,19 +93,19 @@ void CLzwFile::WritePacked(const void* data, UINT count) {
         m_bStarted = true;
         index = 1;
     }
-    std::uint64_t* const slots = m_pSlots.get();
+    std::uint16_t* const slots = m_pSlots.get();
+    std::uint32_t* const keys = m_pKeys.get();
     std::uint32_t stringCode = static_cast<std::uint32_t>(m_nStringCode);
     for (; index < count; ++index) {
         std::uint32_t byte = bytes[index];
         std::uint32_t key = stringCode << 8 | byte;
         std::uint32_t slot = FindSlot(key);
-        std::uint64_t entry = slots[slot];
-        if ((entry >> kGenerationShift) == m_nGeneration) {
-            stringCode = static_cast<std::uint32_t>(entry & 0xFFFF);
+        if (slots[slot] != 0) {
+            stringCode = slots[slot];
             continue;
         }
-        slots[slot] = m_nGeneration << kGenerationShift | std::uint64_t{key} << 16 |
-                      static_cast<std::uint64_t>(m_nNextCode++);
+        slots[slot] = static_cast<std::uint16_t>(m_nNextCode);
+        keys[m_nNextCode++] = key;
         PutBits(stringCode, m_nCodeBits);
         stringCode = byte;
         if (m_nNextCode > kLastCode) {

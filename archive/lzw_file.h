@@ -42,14 +42,14 @@ private:
     bool AllocDictionary();
     void FreeDictionary();
     void ResetDictionary();
-    // The table slot that holds (prefix, byte), or the free slot where it belongs.
+    // The table slot that holds the code of key (prefix << 8 | byte), or the free slot
+    // where it belongs.
     std::uint32_t FindSlot(std::uint32_t key) const;
 
-    // Writer: each used slot holds (generation << 40) | (key << 16) | code with key =
-    // prefix << 8 | byte; a slot of an older generation is free, so a restart is one
-    // increment.
-    std::unique_ptr<std::uint64_t[]> m_pSlots;
-    std::uint64_t m_nGeneration = 1;
+    // Writer: an open-addressed table of codes (0 marks a free slot), never more than half
+    // full, and the key each code was defined for.
+    std::unique_ptr<std::uint16_t[]> m_pSlots;
+    std::unique_ptr<std::uint32_t[]> m_pKeys;
     bool m_bDictionary = false;
     bool m_bStarted = false;
     int m_nNextCode = kFirstCode;

@@ -4,7 +4,6 @@
 
 #include <memory>
 #include <string>
-#include <typeinfo>
 
 #include "archive/huff_file.h"
 #include "archive/lzss_file.h"
@@ -47,13 +46,13 @@ TEST_F(PackedFileTest, KindComesFromAllEightMagicBytes) {
 TEST_F(PackedFileTest, TheFactoryPicksTheClassByMagicOrByDefault) {
     WriteFile("a.aqx", "QXFFHUFF");
     std::unique_ptr<CPackedFile> byMagic(CreatePackedFile(Host("a.aqx").c_str(), kindLzw));
-    EXPECT_EQ(typeid(*byMagic), typeid(CHuffFile));
+    EXPECT_NE(dynamic_cast<CHuffFile*>(byMagic.get()), nullptr);
     std::unique_ptr<CPackedFile> missing(CreatePackedFile(Host("none.aqx").c_str(), kindLzw));
-    EXPECT_EQ(typeid(*missing), typeid(CStoredFile));
+    EXPECT_NE(dynamic_cast<CStoredFile*>(missing.get()), nullptr);
     std::unique_ptr<CPackedFile> empty(CreatePackedFile("", kindLzss));
-    EXPECT_EQ(typeid(*empty), typeid(CLzssFile));
+    EXPECT_NE(dynamic_cast<CLzssFile*>(empty.get()), nullptr);
     std::unique_ptr<CPackedFile> null(CreatePackedFile(nullptr, 7));
-    EXPECT_EQ(typeid(*null), typeid(CStoredFile));
+    EXPECT_NE(dynamic_cast<CStoredFile*>(null.get()), nullptr);
 }
 
 TEST_F(PackedFileTest, OpenRefusesOtherModesAndAppendingWithTheWrongCodec) {
