@@ -12,7 +12,7 @@
 #include "archive/packed_file.h"
 
 class CHuffFile : public CPackedFile {
-public:
+  public:
     static constexpr int kEndSymbol = 256;
     static constexpr int kEscapeSymbol = 257;
     static constexpr int kSymbolCount = 258;
@@ -24,13 +24,13 @@ public:
     // May be called any number of times per entry.
     void WritePacked(const void* data, UINT count) override;
 
-protected:
+  protected:
     void StartEntry() override;
     UINT DecodeSome(const BYTE*& data, UINT wanted) override;
     void FinishEntry() override;
     bool WritesSizes() const override { return true; }
 
-private:
+  private:
     // A node of the code tree. An inner node's child is the index of its first child (the
     // second is the next index); a leaf's child is ~symbol, so a negative child marks a leaf.
     struct Node {

@@ -14,7 +14,7 @@
 #include "archive/packed_file.h"
 
 class CLzssFile : public CPackedFile {
-public:
+  public:
     static constexpr int kWindowSize = 4096;
     static constexpr int kMaxMatch = 17;
 
@@ -27,13 +27,13 @@ public:
     void WritePacked(const void* data, UINT count) override;
     void Close() override;
 
-protected:
+  protected:
     void StartEntry() override;
     UINT DecodeSome(const BYTE*& data, UINT wanted) override;
     void FinishEntry() override;
     bool WritesSizes() const override { return true; }
 
-private:
+  private:
     static constexpr int kRoot = kWindowSize;
     // Positions near the start of the window are mirrored after its end so that strings
     // that wrap compare without modulo arithmetic, a word at a time.
@@ -41,7 +41,8 @@ private:
 
     void StoreWindowByte(int position, BYTE value) {
         m_window[position] = value;
-        if (position < kMirror) m_window[kWindowSize + position] = value;
+        if (position < kMirror)
+            m_window[kWindowSize + position] = value;
     }
     void StartCoding();
     // Codes tokens until the look-ahead is empty; without final it stops where it would
@@ -80,8 +81,10 @@ private:
     [[gnu::always_inline]] inline void NoteInserted(int r);
     [[gnu::always_inline]] inline void NoteRemoved(int p);
     [[gnu::always_inline]] inline void NoteReplaced(int r, int t);
-    [[gnu::always_inline]] inline int RunBefore(int prefix) const;  // the nearest existing run below prefix, or -1
-    [[gnu::always_inline]] inline int RunAfter(int prefix) const;   // the nearest existing run above prefix, or -1
+    [[gnu::always_inline]] inline int RunBefore(
+        int prefix) const;  // the nearest existing run below prefix, or -1
+    [[gnu::always_inline]] inline int RunAfter(
+        int prefix) const;  // the nearest existing run above prefix, or -1
     std::uint32_t HeadOf(int r) const {
         std::uint32_t first;
         __builtin_memcpy(&first, m_window + r, 4);

@@ -13,7 +13,8 @@ constexpr std::uint32_t kTableMask = (1u << kTableBits) - 1;
 constexpr int kLongestString = CLzwFile::kSlotCount;
 // Decoded bytes kept back for copying strings, and room for output after them.
 constexpr int kHistory = 512 * 1024;
-constexpr int kOutputSize = kHistory + 4 * static_cast<int>(CPackedFile::kPieceSize) + kLongestString + 64;
+constexpr int kOutputSize =
+    kHistory + 4 * static_cast<int>(CPackedFile::kPieceSize) + kLongestString + 64;
 
 }  // namespace
 
@@ -26,10 +27,13 @@ struct CLzwFile::ReaderTables {
 
 CLzwFile::CLzwFile() = default;
 
-CLzwFile::~CLzwFile() { FreeDictionary(); }
+CLzwFile::~CLzwFile() {
+    FreeDictionary();
+}
 
 bool CLzwFile::AllocDictionary() {
-    if (m_bDictionary) FreeDictionary();
+    if (m_bDictionary)
+        FreeDictionary();
     m_pSlots.reset(new (std::nothrow) std::uint16_t[std::size_t{1} << kTableBits]());
     m_pKeys.reset(new (std::nothrow) std::uint32_t[kLastCode + 1]);
     m_bDictionary = m_pSlots && m_pKeys;
@@ -53,11 +57,13 @@ BOOL CLzwFile::Open(LPCSTR path, UINT mode, CFileException* error) {
     m_nKind = kindLzw;
     m_bStarted = false;
     m_nStringCode = m_nOldCode = m_nCharacter = 0;
-    if (!AllocDictionary()) return FALSE;
+    if (!AllocDictionary())
+        return FALSE;
     if (!m_pTables) {
         m_pTables.reset(new (std::nothrow) ReaderTables);
         m_pOutput.reset(new (std::nothrow) BYTE[kOutputSize]);
-        if (!m_pTables || !m_pOutput) return FALSE;
+        if (!m_pTables || !m_pOutput)
+            return FALSE;
         for (int byte = 0; byte < 256; ++byte) {
             m_pTables->prefix[byte] = 0;
             m_pTables->suffix[byte] = static_cast<BYTE>(byte);
@@ -77,15 +83,18 @@ std::uint32_t CLzwFile::FindSlot(std::uint32_t key) const {
     std::uint32_t slot = (key * 2654435761u) >> (32 - kTableBits);
     for (;;) {
         std::uint16_t code = slots[slot];
-        if (code == 0 || keys[code] == key) return slot;
+        if (code == 0 || keys[code] == key)
+            return slot;
         slot = (slot + 1) & kTableMask;
     }
 }
 
 void CLzwFile::WritePacked(const void* data, UINT count) {
-    if (!m_bOpen || !m_bWriting) return;
+    if (!m_bOpen || !m_bWriting)
+        return;
     m_nUnpackedSize += count;
-    if (count == 0) return;
+    if (count == 0)
+        return;
     const auto* bytes = static_cast<const BYTE*>(data);
     UINT index = 0;
     if (!m_bStarted) {
@@ -141,7 +150,8 @@ void CLzwFile::StartEntry() {
 
 UINT CLzwFile::DecodeSome(const BYTE*& data, UINT wanted) {
     BYTE* buffer = m_pOutput.get();
-    if (!buffer) return 0;
+    if (!buffer)
+        return 0;
     int pending = m_nHave - m_nGiven;
     if (pending >= static_cast<int>(wanted) || m_bEnded) {
         UINT take = std::min<UINT>(wanted, static_cast<UINT>(pending));
@@ -173,7 +183,8 @@ UINT CLzwFile::DecodeSome(const BYTE*& data, UINT wanted) {
     bool malformed = false;
     BitCursor in = TakeCursor();
     while (out < target) {
-        if (in.bits < kMaxCodeBits) RefillCursor(in);
+        if (in.bits < kMaxCodeBits)
+            RefillCursor(in);
         auto code = static_cast<int>(in.rack >> (64 - codeBits));
         in.rack <<= codeBits;
         in.bits -= codeBits;
@@ -184,7 +195,8 @@ UINT CLzwFile::DecodeSome(const BYTE*& data, UINT wanted) {
         const std::int64_t here = base + (out - buffer);
         if (needFirst) {
             // A writer starts with a byte; anything else is emitted as its low byte.
-            if (code > 255) malformed = true;
+            if (code > 255)
+                malformed = true;
             character = oldCode = code & 0xFF;
             *out++ = static_cast<BYTE>(character);
             oldStart = here;
@@ -235,14 +247,16 @@ UINT CLzwFile::DecodeSome(const BYTE*& data, UINT wanted) {
             } else {
                 BYTE* at = out + length;
                 int walk = code;
-                for (; walk > 255; walk = prefixOf[walk]) *--at = suffixOf[walk];
+                for (; walk > 255; walk = prefixOf[walk])
+                    *--at = suffixOf[walk];
                 *--at = static_cast<BYTE>(walk);
             }
             character = out[0];
         } else {
             // The string being defined right now: the previous one and its own first byte.
             // Any larger code is taken the same way, as the string of slot nextCode.
-            if (code != nextCode) malformed = true;
+            if (code != nextCode)
+                malformed = true;
             int oldLength = lengthOf[oldCode];
             length = oldLength + 1;
             std::memmove(out, buffer + (oldStart - base), static_cast<std::size_t>(oldLength));
@@ -259,7 +273,8 @@ UINT CLzwFile::DecodeSome(const BYTE*& data, UINT wanted) {
         out += length;
     }
     ReturnCursor(in);
-    if (malformed) m_bMalformed = true;
+    if (malformed)
+        m_bMalformed = true;
     m_nNextCode = nextCode;
     m_nCodeBits = codeBits;
     m_nOldCode = oldCode;

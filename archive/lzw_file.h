@@ -16,7 +16,7 @@
 #include "archive/packed_file.h"
 
 class CLzwFile : public CPackedFile {
-public:
+  public:
     static constexpr int kSlotCount = 35023;
     static constexpr int kEndCode = 256;
     static constexpr int kWidenCode = 257;
@@ -32,13 +32,13 @@ public:
     // May be called any number of times per entry, with the same result as one call.
     void WritePacked(const void* data, UINT count) override;
 
-protected:
+  protected:
     void StartEntry() override;
     UINT DecodeSome(const BYTE*& data, UINT wanted) override;
     void FinishEntry() override;
     bool WritesSizes() const override { return true; }
 
-private:
+  private:
     bool AllocDictionary();
     void FreeDictionary();
     void ResetDictionary();
