@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr int kTableBits = 16;
-constexpr std::uint32_t kTableMask = (1u << kTableBits) - 1;
 
 // The longest string a code can stand for: one byte more per definition.
 constexpr int kLongestString = CLzwFile::kSlotCount;
@@ -77,18 +75,6 @@ BOOL CLzwFile::Open(LPCSTR path, UINT mode, CFileException* error) {
 // ---------------------------------------------------------------------------------------
 // Writing
 
-std::uint32_t CLzwFile::FindSlot(std::uint32_t key) const {
-    const std::uint16_t* slots = m_pSlots.get();
-    const std::uint32_t* keys = m_pKeys.get();
-    std::uint32_t slot = (key * 2654435761u) >> (32 - kTableBits);
-    for (;;) {
-        std::uint16_t code = slots[slot];
-        if (code == 0 || keys[code] == key)
-            return slot;
-        slot = (slot + 1) & kTableMask;
-    }
-}
-
 void CLzwFile::WritePacked(const void* data, UINT count) {
     if (!m_bOpen || !m_bWriting)
         return;
@@ -105,27 +91,38 @@ void CLzwFile::WritePacked(const void* data, UINT count) {
     std::uint16_t* const slots = m_pSlots.get();
     std::uint32_t* const keys = m_pKeys.get();
     std::uint32_t stringCode = static_cast<std::uint32_t>(m_nStringCode);
+    // Kept in locals: the table stores could otherwise alias them.
+    int nextCode = m_nNextCode;
+    int codeBits = m_nCodeBits;
+    int widenAt = m_nWidenAt;
     for (; index < count; ++index) {
         std::uint32_t byte = bytes[index];
         std::uint32_t key = stringCode << 8 | byte;
         std::uint32_t slot = FindSlot(key);
-        if (slots[slot] != 0) {
-            stringCode = slots[slot];
+        std::uint16_t code = slots[slot];
+        if (code != 0) {
+            stringCode = code;
             continue;
         }
-        slots[slot] = static_cast<std::uint16_t>(m_nNextCode);
-        keys[m_nNextCode++] = key;
-        PutBits(stringCode, m_nCodeBits);
+        slots[slot] = static_cast<std::uint16_t>(nextCode);
+        keys[nextCode++] = key;
+        PutBits(stringCode, codeBits);
         stringCode = byte;
-        if (m_nNextCode > kLastCode) {
-            PutBits(kRestartCode, m_nCodeBits);
+        if (nextCode > kLastCode) {
+            PutBits(kRestartCode, codeBits);
             ResetDictionary();
-        } else if (m_nNextCode > m_nWidenAt) {
-            PutBits(kWidenCode, m_nCodeBits);
-            ++m_nCodeBits;
-            m_nWidenAt = 2 * m_nWidenAt + 1;
+            nextCode = m_nNextCode;
+            codeBits = m_nCodeBits;
+            widenAt = m_nWidenAt;
+        } else if (nextCode > widenAt) {
+            PutBits(kWidenCode, codeBits);
+            ++codeBits;
+            widenAt = 2 * widenAt + 1;
         }
     }
+    m_nNextCode = nextCode;
+    m_nCodeBits = codeBits;
+    m_nWidenAt = widenAt;
     m_nStringCode = static_cast<int>(stringCode);
 }
 

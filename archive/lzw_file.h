@@ -24,6 +24,7 @@ class CLzwFile : public CPackedFile {
     static constexpr int kFirstCode = 259;
     static constexpr int kMaxCodeBits = 15;
     static constexpr int kLastCode = 32767;
+    static constexpr int kTableBits = 16;  // the writer's table: twice the codes it holds
 
     CLzwFile();
     ~CLzwFile() override;
@@ -44,7 +45,16 @@ class CLzwFile : public CPackedFile {
     void ResetDictionary();
     // The table slot that holds the code of key (prefix << 8 | byte), or the free slot
     // where it belongs.
-    std::uint32_t FindSlot(std::uint32_t key) const;
+    std::uint32_t FindSlot(std::uint32_t key) const {
+        const std::uint16_t* slots = m_pSlots.get();
+        const std::uint32_t* keys = m_pKeys.get();
+        std::uint32_t slot = (key * 2654435761u) >> (32 - kTableBits);
+        for (;;) {
+            std::uint16_t code = slots[slot];
+            if (code == 0 || keys[code] == key) return slot;
+            slot = (slot + 1) & ((1u << kTableBits) - 1);
+        }
+    }
 
     // Writer: an open-addressed table of codes (0 marks a free slot), never more than half
     // full, and the key each code was defined for.

@@ -399,10 +399,26 @@ DWORD CPackedFile::GetBits(int n) {
 }
 
 void CPackedFile::EmitRackBytes() {
+    if (!m_bOpen || !m_bWriting || m_nKind < 0) {
+        while (m_nRackBits >= 8) {
+            PutByte(static_cast<int>(m_nRack >> 56));
+            m_nRack <<= 8;
+            m_nRackBits -= 8;
+        }
+        return;
+    }
+    // The coding classes' bytes go straight into the transfer buffer.
     while (m_nRackBits >= 8) {
-        PutByte(static_cast<int>(m_nRack >> 56));
+        if (m_nBufCount == static_cast<int>(kTransferSize)) {
+            CFile::Write(m_pBuffer, kTransferSize);
+            m_nConsumed += kTransferSize;
+            m_nLimit += kTransferSize;
+            m_nBufCount = 0;
+        }
+        m_pBuffer[m_nBufCount++] = static_cast<BYTE>(m_nRack >> 56);
         m_nRack <<= 8;
         m_nRackBits -= 8;
+        ++m_nPackedSize;
     }
 }
 
