@@ -23,6 +23,8 @@ void CHuffFile::ResetModel() {
     m_leaf[kEndSymbol] = 1;
     m_leaf[kEscapeSymbol] = 2;
     m_nNextFree = 3;
+    std::memset(m_grand, 0, sizeof m_grand);
+    RefreshGrand(0);
 }
 
 void CHuffFile::AddLeaf(int symbol) {
@@ -36,6 +38,7 @@ void CHuffFile::AddLeaf(int symbol) {
     m_nodes[last].child = static_cast<std::int16_t>(copy);
     m_nodes[added] = {0, static_cast<std::int16_t>(last), static_cast<std::int16_t>(~symbol)};
     m_leaf[symbol] = added;
+    RefreshAround(last);
 }
 
 void CHuffFile::ExchangeNodes(int i, int j) {
@@ -55,6 +58,8 @@ void CHuffFile::ExchangeNodes(int i, int j) {
     }
     std::swap(first.weight, second.weight);
     std::swap(first.child, second.child);
+    RefreshAround(i);
+    RefreshAround(j);
 }
 
 void CHuffFile::BumpWeight(int symbol) {
@@ -125,6 +130,7 @@ void CHuffFile::HalveWeights() {
         }
     }
     m_nodes[0].parent = -1;
+    for (int i = top; i >= 0; --i) RefreshGrand(i);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -185,23 +191,37 @@ UINT CHuffFile::DecodeSome(const BYTE*& data, UINT wanted) {
     while (done < wanted) {
         if (in.bits < 32)
             RefillCursor(in);
-        // The root never moves and its children are always nodes 1 and 2.
-        int path[kPathLimit];
+        // Two levels per step: the child field of the node one level down and, through
+        // m_grand, of the node two levels down are loaded side by side.
+        int path[kNodeCount];
         path[0] = 0;
         int depth = 1;
-        int n = 1 + static_cast<int>(in.rack >> 63);
-        in.rack <<= 1;
-        --in.bits;
-        while (nodes[n].child >= 0) {
-            if (in.bits == 0)
+        int childOfNode = nodes[0].child;
+        int n = 0;
+        for (;;) {
+            if (in.bits < 2)
                 RefillCursor(in);
-            path[depth] = n;
-            depth = depth + 1 < kPathLimit ? depth + 1 : depth;
-            n = nodes[n].child + static_cast<int>(in.rack >> 63);
-            in.rack <<= 1;
-            --in.bits;
+            int first = static_cast<int>(in.rack >> 63);
+            int second = static_cast<int>(in.rack >> 62) & 1;
+            int middle = childOfNode + first;
+            int childOfMiddle = nodes[middle].child;
+            int childOfNext = m_grand[middle][second];
+            path[depth++] = middle;
+            if (childOfMiddle < 0) {
+                in.rack <<= 1;
+                --in.bits;
+                n = middle;
+                break;
+            }
+            in.rack <<= 2;
+            in.bits -= 2;
+            n = childOfMiddle + second;
+            childOfNode = childOfNext;
+            path[depth++] = n;
+            if (childOfNode < 0)
+                break;
         }
-        path[depth] = n;
+        --depth;
         int symbol = SymbolOf(nodes[n]);
         if (symbol == kEndSymbol) {
             m_bEnded = m_bEndCode = true;
@@ -224,7 +244,7 @@ UINT CHuffFile::DecodeSome(const BYTE*& data, UINT wanted) {
             continue;
         }
         buffer[done++] = static_cast<BYTE>(symbol);
-        if (nodes[0].weight == kHalvingWeight || depth + 1 >= kPathLimit) [[unlikely]] {
+        if (nodes[0].weight == kHalvingWeight) [[unlikely]] {
             BumpWeight(symbol);
         } else {
             BumpPath(path, depth + 1);

@@ -18,7 +18,6 @@ class CHuffFile : public CPackedFile {
     static constexpr int kSymbolCount = 258;
     static constexpr int kNodeCount = 2 * kSymbolCount - 1;
     static constexpr DWORD kHalvingWeight = 0x8000;
-    static constexpr int kPathLimit = 64;
 
     BOOL Open(LPCSTR path, UINT mode, CFileException* error = nullptr) override;
     // May be called any number of times per entry.
@@ -51,7 +50,21 @@ class CHuffFile : public CPackedFile {
     void ExchangeNodes(int i, int j);
     void HalveWeights();
 
+    // For each inner node, the child fields of its two children: the decoder reads two
+    // levels of the tree with loads that do not wait on each other.
+    void RefreshGrand(int n) {
+        int child = m_nodes[n].child;
+        if (child < 0) return;
+        m_grand[n][0] = m_nodes[child].child;
+        m_grand[n][1] = m_nodes[child + 1].child;
+    }
+    void RefreshAround(int n) {
+        RefreshGrand(n);
+        if (m_nodes[n].parent >= 0) RefreshGrand(m_nodes[n].parent);
+    }
+
     int m_leaf[kSymbolCount] = {};
+    std::int16_t m_grand[kNodeCount][2] = {};
     int m_nNextFree = 0;
     Node m_nodes[kNodeCount] = {};
 
