@@ -28,7 +28,6 @@ BOOL CLzssFile::Open(LPCSTR path, UINT mode, CFileException* error) {
     std::memset(m_child, 0, sizeof m_child);
     std::memset(m_prev, 0, sizeof m_prev);
     std::memset(m_next, 0, sizeof m_next);
-    std::memset(m_head, 0, sizeof m_head);
     std::memset(m_runWords, 0, sizeof m_runWords);
     std::memset(m_runSummary, 0, sizeof m_runSummary);
     if (!m_pRuns)
@@ -359,17 +358,13 @@ int CLzssFile::InsertPosition(int r) {
         return 0;
     }
     // The longest match of the position before, moved on by one byte, shares all but one of
-    // its bytes with r: its place in the sorted order is usually next to r's. The position
-    // last inserted with r's first four bytes serves when there is no such match.
+    // its bytes with r: its place in the sorted order is usually next to r's. Otherwise the
+    // run of strings with r's first two bytes, or its neighbouring runs, place r.
     Neighbours found;
-    std::uint32_t head = HeadOf(r);
-    if ((m_nLastBest >= 3 && FindFromFinger(r, (m_nMatchPos + 1) & kWindowMask, found)) ||
-        FindFromRuns(r, found) || FindFromFinger(r, m_head[head], found)) {
-        m_head[head] = static_cast<std::uint16_t>(r);
+    if ((m_nLastBest >= 3 && FindFromFinger(r, (m_nMatchPos + 1) & kWindowMask, found)) || FindFromRuns(r, found)) {
         m_nLastBest = PlaceBetween(r, found);
         return m_nLastBest;
     }
-    m_head[head] = static_cast<std::uint16_t>(r);
 
     // Strings compare as big-endian words: the first differing byte decides the order.
     const BYTE* const window = m_window;

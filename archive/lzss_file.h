@@ -58,7 +58,6 @@ class CLzssFile : public CPackedFile {
         int equal = 0;
     };
     static constexpr int kFingerSteps = 6;
-    static constexpr int kHeadBits = 14;
 
     int InsertPosition(int r);
     void RemovePosition(int p);
@@ -85,11 +84,7 @@ class CLzssFile : public CPackedFile {
         int prefix) const;  // the nearest existing run below prefix, or -1
     [[gnu::always_inline]] inline int RunAfter(
         int prefix) const;  // the nearest existing run above prefix, or -1
-    std::uint32_t HeadOf(int r) const {
-        std::uint32_t first;
-        __builtin_memcpy(&first, m_window + r, 4);
-        return (first * 2654435761u) >> (32 - kHeadBits);
-    }
+
 
     // Writer
     int m_nState = 0;
@@ -110,8 +105,6 @@ class CLzssFile : public CPackedFile {
     // a node's neighbours without walking the tree.
     std::uint16_t m_prev[kWindowSize + 1] = {};
     std::uint16_t m_next[kWindowSize + 1] = {};
-    // The position last inserted with each hash of its first four bytes.
-    std::uint16_t m_head[1 << kHeadBits] = {};
     int m_nLastBest = 0;
     struct Run {
         std::uint16_t first;
