@@ -130,7 +130,8 @@ void CHuffFile::HalveWeights() {
         }
     }
     m_nodes[0].parent = -1;
-    for (int i = top; i >= 0; --i) RefreshGrand(i);
+    for (int i = top; i >= 0; --i)
+        RefreshGrand(i);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -54,13 +54,15 @@ class CHuffFile : public CPackedFile {
     // levels of the tree with loads that do not wait on each other.
     void RefreshGrand(int n) {
         int child = m_nodes[n].child;
-        if (child < 0) return;
+        if (child < 0)
+            return;
         m_grand[n][0] = m_nodes[child].child;
         m_grand[n][1] = m_nodes[child + 1].child;
     }
     void RefreshAround(int n) {
         RefreshGrand(n);
-        if (m_nodes[n].parent >= 0) RefreshGrand(m_nodes[n].parent);
+        if (m_nodes[n].parent >= 0)
+            RefreshGrand(m_nodes[n].parent);
     }
 
     int m_leaf[kSymbolCount] = {};

@@ -30,19 +30,23 @@ BOOL CLzssFile::Open(LPCSTR path, UINT mode, CFileException* error) {
     std::memset(m_next, 0, sizeof m_next);
     std::memset(m_runWords, 0, sizeof m_runWords);
     std::memset(m_runSummary, 0, sizeof m_runSummary);
-    if (!m_pRuns)
+    // Each direction allocates only its own tables: archives of many small files open
+    // a writer per entry.
+    bool reading = mode == CFile::modeRead;
+    if (!reading && !m_pRuns)
         m_pRuns.reset(new (std::nothrow) Run[kRunCount]);
-    if (!m_pRuns)
+    if (!reading && !m_pRuns)
         return FALSE;
-    std::memset(m_pRuns.get(), 0, kRunCount * sizeof(Run));
+    if (!reading)
+        std::memset(m_pRuns.get(), 0, kRunCount * sizeof(Run));
     m_nLastBest = 0;
     m_nState = m_nFill = m_nReplaceCount = m_nLookAhead = 0;
     m_nMatchLength = m_nMatchPos = 0;
     m_nInputLeft = 0;
     m_nPos = 1;
-    if (!m_pDecoded)
+    if (reading && !m_pDecoded)
         m_pDecoded.reset(new (std::nothrow) BYTE[kDecodedSize]);
-    if (!m_pDecoded)
+    if (reading && !m_pDecoded)
         return FALSE;
     m_nKind = kindLzss;
     return OpenContainer(path, mode, error);
@@ -361,7 +365,8 @@ int CLzssFile::InsertPosition(int r) {
     // its bytes with r: its place in the sorted order is usually next to r's. Otherwise the
     // run of strings with r's first two bytes, or its neighbouring runs, place r.
     Neighbours found;
-    if ((m_nLastBest >= 3 && FindFromFinger(r, (m_nMatchPos + 1) & kWindowMask, found)) || FindFromRuns(r, found)) {
+    if ((m_nLastBest >= 3 && FindFromFinger(r, (m_nMatchPos + 1) & kWindowMask, found)) ||
+        FindFromRuns(r, found)) {
         m_nLastBest = PlaceBetween(r, found);
         return m_nLastBest;
     }

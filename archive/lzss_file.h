@@ -85,7 +85,6 @@ class CLzssFile : public CPackedFile {
     [[gnu::always_inline]] inline int RunAfter(
         int prefix) const;  // the nearest existing run above prefix, or -1
 
-
     // Writer
     int m_nState = 0;
     int m_nPos = 1;

@@ -6,7 +6,6 @@
 
 namespace {
 
-
 // The longest string a code can stand for: one byte more per definition.
 constexpr int kLongestString = CLzwFile::kSlotCount;
 // Decoded bytes kept back for copying strings, and room for output after them.
@@ -45,7 +44,8 @@ void CLzwFile::FreeDictionary() {
 }
 
 void CLzwFile::ResetDictionary() {
-    std::memset(m_pSlots.get(), 0, sizeof(std::uint16_t) << kTableBits);
+    if (m_pSlots)
+        std::memset(m_pSlots.get(), 0, sizeof(std::uint16_t) << kTableBits);
     m_nNextCode = kFirstCode;
     m_nCodeBits = 9;
     m_nWidenAt = 511;
@@ -55,9 +55,12 @@ BOOL CLzwFile::Open(LPCSTR path, UINT mode, CFileException* error) {
     m_nKind = kindLzw;
     m_bStarted = false;
     m_nStringCode = m_nOldCode = m_nCharacter = 0;
-    if (!AllocDictionary())
+    // Each direction allocates only its own tables: archives of many small files open
+    // a writer per entry.
+    bool reading = mode == CFile::modeRead;
+    if (!reading && !AllocDictionary())
         return FALSE;
-    if (!m_pTables) {
+    if (reading && !m_pTables) {
         m_pTables.reset(new (std::nothrow) ReaderTables);
         m_pOutput.reset(new (std::nothrow) BYTE[kOutputSize]);
         if (!m_pTables || !m_pOutput)

@@ -51,7 +51,8 @@ class CLzwFile : public CPackedFile {
         std::uint32_t slot = (key * 2654435761u) >> (32 - kTableBits);
         for (;;) {
             std::uint16_t code = slots[slot];
-            if (code == 0 || keys[code] == key) return slot;
+            if (code == 0 || keys[code] == key)
+                return slot;
             slot = (slot + 1) & ((1u << kTableBits) - 1);
         }
     }
