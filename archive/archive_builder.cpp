@@ -15,14 +15,17 @@ constexpr std::uint64_t kLargestOffset = 0xFFFFFFFFu;
 constexpr UINT kReadBlock = 1 << 20;
 
 void StoreLittleEndian(std::string& out, DWORD value) {
-    for (int i = 0; i < 4; ++i) out += static_cast<char>(value >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        out += static_cast<char>(value >> (8 * i));
 }
 
 }  // namespace
 
 ArchiveBuilder::ArchiveBuilder(int kind) : m_nKind(kind) {}
 
-ArchiveBuilder::~ArchiveBuilder() { Abandon(); }
+ArchiveBuilder::~ArchiveBuilder() {
+    Abandon();
+}
 
 bool ArchiveBuilder::Begin(const std::string& path, std::string& error) {
     Abandon();
@@ -77,9 +80,10 @@ bool ArchiveBuilder::EndEntry(CPackedFile& file, const std::string& name, std::s
     return true;
 }
 
-bool ArchiveBuilder::AddFile(const std::string& name, const std::string& sourcePath, std::string& error,
-                             const Progress& progress) {
-    if (!m_bBegun || !CheckName(name, error)) return false;
+bool ArchiveBuilder::AddFile(const std::string& name, const std::string& sourcePath,
+                             std::string& error, const Progress& progress) {
+    if (!m_bBegun || !CheckName(name, error))
+        return false;
     CFile source;
     CFileException failure;
     if (!source.Open(sourcePath.c_str(), CFile::modeRead | CFile::shareDenyNone, &failure)) {
@@ -92,19 +96,22 @@ bool ArchiveBuilder::AddFile(const std::string& name, const std::string& sourceP
             return false;
         }
         std::unique_ptr<CPackedFile> file(CreatePackedFile(nullptr, m_nKind));
-        if (!StartEntry(*file, error)) return false;
+        if (!StartEntry(*file, error))
+            return false;
         std::unique_ptr<BYTE[]> block(new BYTE[kReadBlock]);
         std::uint64_t total = 0;
         for (;;) {
             UINT got = source.Read(block.get(), kReadBlock);
-            if (got == 0) break;
+            if (got == 0)
+                break;
             total += got;
             if (total > kLargestOffset) {
                 error = "cannot add '" + sourcePath + "': it is larger than 4 GB";
                 return false;
             }
             file->WritePacked(block.get(), got);
-            if (progress) progress(got);
+            if (progress)
+                progress(got);
         }
         return EndEntry(*file, name, error);
     } catch (const CFileException& exception) {
@@ -113,15 +120,18 @@ bool ArchiveBuilder::AddFile(const std::string& name, const std::string& sourceP
     }
 }
 
-bool ArchiveBuilder::AddData(const std::string& name, const void* data, std::size_t size, std::string& error) {
-    if (!m_bBegun || !CheckName(name, error)) return false;
+bool ArchiveBuilder::AddData(const std::string& name, const void* data, std::size_t size,
+                             std::string& error) {
+    if (!m_bBegun || !CheckName(name, error))
+        return false;
     if (size > kLargestOffset) {
         error = "cannot add '" + name + "': it is larger than 4 GB";
         return false;
     }
     try {
         std::unique_ptr<CPackedFile> file(CreatePackedFile(nullptr, m_nKind));
-        if (!StartEntry(*file, error)) return false;
+        if (!StartEntry(*file, error))
+            return false;
         file->WritePacked(data, static_cast<UINT>(size));
         return EndEntry(*file, name, error);
     } catch (const CFileException& exception) {
@@ -139,8 +149,10 @@ bool ArchiveBuilder::Finish(std::string& error) {
         CFile archive;
         CFileException failure;
         UINT mode = m_names.empty() ? CFile::modeCreate | CFile::modeWrite : CFile::modeWrite;
-        if (!archive.Open(m_strTemp.c_str(), mode, &failure)) throw failure;
-        if (m_names.empty()) archive.Write(PackedMagic(m_nKind), 8);
+        if (!archive.Open(m_strTemp.c_str(), mode, &failure))
+            throw failure;
+        if (m_names.empty())
+            archive.Write(PackedMagic(m_nKind), 8);
         std::uint64_t tableOffset = archive.SeekToEnd();
         std::string table;
         StoreLittleEndian(table, static_cast<DWORD>(m_names.size()));
@@ -166,7 +178,8 @@ bool ArchiveBuilder::Finish(std::string& error) {
 }
 
 void ArchiveBuilder::Abandon() {
-    if (!m_strTemp.empty()) DeleteFileA(m_strTemp.c_str());
+    if (!m_strTemp.empty())
+        DeleteFileA(m_strTemp.c_str());
     m_strTemp.clear();
     m_bBegun = false;
 }

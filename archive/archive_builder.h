@@ -16,7 +16,7 @@
 namespace aqx {
 
 class ArchiveBuilder {
-public:
+  public:
     // Called as an entry's bytes are coded, with the count of bytes just taken.
     using Progress = std::function<void(std::uint64_t bytes)>;
 
@@ -37,7 +37,7 @@ public:
     // Removes the temporary file; the destructor does it too unless Finish succeeded.
     void Abandon();
 
-private:
+  private:
     bool CheckName(const std::string& name, std::string& error) const;
     bool StartEntry(CPackedFile& file, std::string& error);
     bool EndEntry(CPackedFile& file, const std::string& name, std::string& error);

@@ -10,14 +10,16 @@ namespace aqx {
 namespace {
 
 // The Windows path of name under folder, creating the folders between; empty on failure.
-std::string PrepareTarget(const std::string& targetFolder, const std::string& name, std::string& failure) {
+std::string PrepareTarget(const std::string& targetFolder, const std::string& name,
+                          std::string& failure) {
     auto folder = FullWindowsPath(targetFolder);
     if (!folder) {
         failure = "the folder '" + targetFolder + "' is not on this machine";
         return {};
     }
     std::string target = *folder;
-    if (target.back() != '\\') target += '\\';
+    if (target.back() != '\\')
+        target += '\\';
     target += name;
     std::string parent = target.substr(0, target.find_last_of("\\/"));
     auto hostParent = ToHostPath(parent);
@@ -32,18 +34,22 @@ std::string PrepareTarget(const std::string& targetFolder, const std::string& na
 
 }  // namespace
 
-std::string ExtractEntry(ArchiveReader& reader, const ArchiveEntry& entry, const std::string& targetFolder,
-                         ExtractObserver* observer) {
-    if (std::string reason = UnsafeNameReason(entry.name); !reason.empty()) return "refused: " + reason;
-    if (!entry.problem.empty()) return "damaged: " + entry.problem;
+std::string ExtractEntry(ArchiveReader& reader, const ArchiveEntry& entry,
+                         const std::string& targetFolder, ExtractObserver* observer) {
+    if (std::string reason = UnsafeNameReason(entry.name); !reason.empty())
+        return "refused: " + reason;
+    if (!entry.problem.empty())
+        return "damaged: " + entry.problem;
     std::string failure;
     std::string target = PrepareTarget(targetFolder, entry.name, failure);
-    if (target.empty()) return failure;
+    if (target.empty())
+        return failure;
 
     CFile out;
     CFileException openFailure;
     UINT mode = CFile::modeCreate | CFile::modeWrite | CFile::modeReplaceOnClose;
-    if (!out.Open(target.c_str(), mode, &openFailure)) return std::string("cannot write it: ") + openFailure.what();
+    if (!out.Open(target.c_str(), mode, &openFailure))
+        return std::string("cannot write it: ") + openFailure.what();
     std::string writeFailure;
     std::string damage = reader.Decode(entry, [&](const BYTE* data, UINT count) {
         try {
@@ -52,7 +58,8 @@ std::string ExtractEntry(ArchiveReader& reader, const ArchiveEntry& entry, const
             writeFailure = exception.what();
             return false;
         }
-        if (observer) observer->OnBytes(count);
+        if (observer)
+            observer->OnBytes(count);
         return true;
     });
     if (!writeFailure.empty()) {
@@ -71,7 +78,8 @@ std::string ExtractEntry(ArchiveReader& reader, const ArchiveEntry& entry, const
     return {};
 }
 
-ExtractSummary ExtractArchive(ArchiveReader& reader, const std::string& targetFolder, ExtractObserver& observer) {
+ExtractSummary ExtractArchive(ArchiveReader& reader, const std::string& targetFolder,
+                              ExtractObserver& observer) {
     ExtractSummary summary;
     ArchiveEntry entry;
     while (reader.Next(entry)) {

@@ -16,7 +16,7 @@
 namespace aqx {
 
 class ExtractObserver {
-public:
+  public:
     virtual ~ExtractObserver() = default;
     // Before entry is written (also for entries that are then refused).
     virtual void OnEntryStart(const ArchiveEntry& /*entry*/) {}
@@ -32,10 +32,11 @@ struct ExtractSummary {
 };
 
 // Writes entry under targetFolder (a Windows or host path); empty on success, else why not.
-std::string ExtractEntry(ArchiveReader& reader, const ArchiveEntry& entry, const std::string& targetFolder,
-                         ExtractObserver* observer = nullptr);
+std::string ExtractEntry(ArchiveReader& reader, const ArchiveEntry& entry,
+                         const std::string& targetFolder, ExtractObserver* observer = nullptr);
 
 // Extracts every entry of an open reader in table order.
-ExtractSummary ExtractArchive(ArchiveReader& reader, const std::string& targetFolder, ExtractObserver& observer);
+ExtractSummary ExtractArchive(ArchiveReader& reader, const std::string& targetFolder,
+                              ExtractObserver& observer);
 
 }  // namespace aqx

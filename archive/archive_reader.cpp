@@ -26,7 +26,7 @@ std::string Count(std::uint64_t value, const char* unit, const char* units = nul
 // Reads forward through one region of the file, a block at a time; refuses to go past the
 // region's end.
 class ArchiveReader::Cursor {
-public:
+  public:
     Cursor(CFile& file, std::int64_t position, std::int64_t end)
         : m_file(file), m_nPosition(position), m_nEnd(end) {}
 
@@ -35,11 +35,14 @@ public:
     void Skip(std::int64_t count) { m_nPosition += count; }
 
     bool Read(void* out, std::size_t count) {
-        if (count > static_cast<std::uint64_t>(std::max<std::int64_t>(Left(), 0))) return false;
+        if (count > static_cast<std::uint64_t>(std::max<std::int64_t>(Left(), 0)))
+            return false;
         auto* bytes = static_cast<BYTE*>(out);
         while (count > 0) {
-            if (m_nPosition < m_nBlockStart || m_nPosition >= m_nBlockStart + m_nBlockCount) Load();
-            if (m_nBlockCount == 0) return false;
+            if (m_nPosition < m_nBlockStart || m_nPosition >= m_nBlockStart + m_nBlockCount)
+                Load();
+            if (m_nBlockCount == 0)
+                return false;
             auto offset = static_cast<std::size_t>(m_nPosition - m_nBlockStart);
             std::size_t take = std::min(count, static_cast<std::size_t>(m_nBlockCount) - offset);
             std::memcpy(bytes, m_block + offset, take);
@@ -52,12 +55,13 @@ public:
 
     bool ReadDword(DWORD& value) {
         BYTE bytes[4];
-        if (!Read(bytes, sizeof bytes)) return false;
+        if (!Read(bytes, sizeof bytes))
+            return false;
         value = LoadLittleEndian(bytes);
         return true;
     }
 
-private:
+  private:
     void Load() {
         m_nBlockStart = m_nPosition;
         auto want = static_cast<UINT>(std::min<std::int64_t>(sizeof m_block, Left()));
@@ -86,16 +90,21 @@ std::uint64_t MaxUnpackedSize(int kind, DWORD packedSize) {
             std::uint64_t triangle = codes < 100000 ? codes * (codes + 1) / 2 : ~std::uint64_t{0};
             return std::min(triangle, codes * CLzwFile::kSlotCount);
         }
-        default: return packedSize;
+        default:
+            return packedSize;
     }
 }
 
 const char* KindName(int kind) {
     switch (kind) {
-        case kindHuff: return "huff";
-        case kindLzss: return "lzss";
-        case kindLzw: return "lzw";
-        default: return "stored";
+        case kindHuff:
+            return "huff";
+        case kindLzss:
+            return "lzss";
+        case kindLzw:
+            return "lzw";
+        default:
+            return "stored";
     }
 }
 
@@ -154,16 +163,19 @@ std::string ArchiveReader::CheckNames() {
     auto signedCount = static_cast<std::int32_t>(count);
     m_nNames = signedCount > 0 ? signedCount : 0;
     if (m_nNames > table.Left() / 4) {
-        return "it claims " + Count(m_nNames, "name") + ", more than its " + Count(table.Left(), "byte") + " can hold";
+        return "it claims " + Count(m_nNames, "name") + ", more than its " +
+               Count(table.Left(), "byte") + " can hold";
     }
     for (int k = 0; k < m_nNames; ++k) {
         DWORD length = 0;
-        if (!table.ReadDword(length)) return "name " + std::to_string(k) + " runs past the end of the file";
+        if (!table.ReadDword(length))
+            return "name " + std::to_string(k) + " runs past the end of the file";
         if (length > kMaxEntryName) {
-            return "name " + std::to_string(k) + " claims " + std::to_string(static_cast<std::int32_t>(length)) +
-                   " bytes (at most 255)";
+            return "name " + std::to_string(k) + " claims " +
+                   std::to_string(static_cast<std::int32_t>(length)) + " bytes (at most 255)";
         }
-        if (table.Left() < length) return "name " + std::to_string(k) + " runs past the end of the file";
+        if (table.Left() < length)
+            return "name " + std::to_string(k) + " runs past the end of the file";
         table.Skip(length);
     }
     return {};
@@ -191,13 +203,15 @@ void ArchiveReader::WalkEntries() {
     }
     m_nEntriesFound = found;
     if (m_nBrokenAt < 0 && m_strProblem.empty() && found > m_nNames) {
-        m_strProblem = "the archive holds " + Count(found, "entry", "entries") + " but names only " + std::to_string(m_nNames) +
+        m_strProblem = "the archive holds " + Count(found, "entry", "entries") +
+                       " but names only " + std::to_string(m_nNames) +
                        "; the others are never extracted";
     }
 }
 
 bool ArchiveReader::Next(ArchiveEntry& entry) {
-    if (m_nNext >= m_nNames) return false;
+    if (m_nNext >= m_nNames)
+        return false;
     entry = ArchiveEntry{};
     entry.index = m_nNext++;
     DWORD length = 0;
@@ -206,8 +220,8 @@ bool ArchiveReader::Next(ArchiveEntry& entry) {
     m_pNames->Read(entry.name.data(), length);
 
     if (entry.index > m_nEntriesFound || (entry.index == m_nEntriesFound && m_nBrokenAt < 0)) {
-        entry.problem = m_nBrokenAt >= 0 ? "it cannot be found: the sizes of entry " + std::to_string(m_nBrokenAt) +
-                                               " are damaged"
+        entry.problem = m_nBrokenAt >= 0 ? "it cannot be found: the sizes of entry " +
+                                               std::to_string(m_nBrokenAt) + " are damaged"
                                          : "the archive has no entry for this name";
         return true;
     }
@@ -218,7 +232,8 @@ bool ArchiveReader::Next(ArchiveEntry& entry) {
     entry.packedSize = LoadLittleEndian(fields + 4);
     m_pHeaders->Skip(entry.packedSize);
     if (entry.index == m_nBrokenAt) {
-        entry.problem = "its packed size (" + std::to_string(entry.packedSize) + ") runs past the end of the entries";
+        entry.problem = "its packed size (" + std::to_string(entry.packedSize) +
+                        ") runs past the end of the entries";
     } else if (entry.unpackedSize > MaxUnpackedSize(m_nKind, entry.packedSize)) {
         entry.problem = "it claims " + Count(entry.unpackedSize, "byte") + " from only " +
                         Count(entry.packedSize, "packed byte");
@@ -227,9 +242,11 @@ bool ArchiveReader::Next(ArchiveEntry& entry) {
 }
 
 std::string ArchiveReader::Decode(const ArchiveEntry& entry, const CPackedFile::PieceSink& sink) {
-    if (!entry.problem.empty()) return entry.problem;
+    if (!entry.problem.empty())
+        return entry.problem;
     try {
-        if (!m_pDecoder->SelectEntry(entry.index, 0) || m_pDecoder->m_nHeaderPos != entry.headerOffset) {
+        if (!m_pDecoder->SelectEntry(entry.index, 0) ||
+            m_pDecoder->m_nHeaderPos != entry.headerOffset) {
             return "it cannot be found";
         }
         bool stopped = false;
@@ -237,12 +254,18 @@ std::string ArchiveReader::Decode(const ArchiveEntry& entry, const CPackedFile::
             stopped = !sink(data, count);
             return !stopped;
         });
-        if (stopped) return "stopped";
-        if (result.Whole(entry.unpackedSize)) return {};
-        std::string progress = std::to_string(result.produced) + " of " + Count(entry.unpackedSize, "byte");
-        if (result.ranPastData) return "its coded data ends too early (" + progress + " decoded)";
-        if (result.malformed) return "its coded data is corrupt (" + progress + " decoded)";
-        if (result.endCodeEarly) return "its end code comes after only " + progress;
+        if (stopped)
+            return "stopped";
+        if (result.Whole(entry.unpackedSize))
+            return {};
+        std::string progress =
+            std::to_string(result.produced) + " of " + Count(entry.unpackedSize, "byte");
+        if (result.ranPastData)
+            return "its coded data ends too early (" + progress + " decoded)";
+        if (result.malformed)
+            return "its coded data is corrupt (" + progress + " decoded)";
+        if (result.endCodeEarly)
+            return "its end code comes after only " + progress;
         return "only " + progress + " decode";
     } catch (const CFileException& exception) {
         return std::string("it cannot be read: ") + exception.what();

@@ -32,7 +32,7 @@ std::uint64_t MaxUnpackedSize(int kind, DWORD packedSize);
 const char* KindName(int kind);
 
 class ArchiveReader {
-public:
+  public:
     ArchiveReader();
     ~ArchiveReader();
     ArchiveReader(const ArchiveReader&) = delete;
@@ -58,7 +58,7 @@ public:
     // returns false, decoding stops and the result is "stopped".
     std::string Decode(const ArchiveEntry& entry, const CPackedFile::PieceSink& sink);
 
-private:
+  private:
     class Cursor;
 
     std::string CheckNames();
@@ -74,8 +74,8 @@ private:
     std::int64_t m_nTableOffset = 0;
     int m_nNames = 0;
     int m_nNext = 0;
-    int m_nEntriesFound = 0;   // entries whose headers lie whole before the name table
-    int m_nBrokenAt = -1;      // entry whose sizes run past the name table, if any
+    int m_nEntriesFound = 0;  // entries whose headers lie whole before the name table
+    int m_nBrokenAt = -1;     // entry whose sizes run past the name table, if any
     std::uint64_t m_nTotalUnpacked = 0;
     std::uint64_t m_nTotalPacked = 0;
     std::string m_strProblem;

@@ -6,8 +6,10 @@
 BOOL CHuffFile::Open(LPCSTR path, UINT mode, CFileException* error) {
     m_nKind = kindHuff;
     ResetModel();
-    if (!m_pOutput) m_pOutput.reset(new (std::nothrow) BYTE[kPieceSize]);
-    if (!m_pOutput) return FALSE;
+    if (!m_pOutput)
+        m_pOutput.reset(new (std::nothrow) BYTE[kPieceSize]);
+    if (!m_pOutput)
+        return FALSE;
     return OpenContainer(path, mode, error);
 }
 
@@ -16,10 +18,13 @@ void CHuffFile::ResetModel() {
     m_nodes[0] = {2, -1, 1};
     m_nodes[1] = {1, 0, ~kEndSymbol};
     m_nodes[2] = {1, 0, ~kEscapeSymbol};
-    for (int& leaf : m_leaf) leaf = -1;
+    for (int& leaf : m_leaf)
+        leaf = -1;
     m_leaf[kEndSymbol] = 1;
     m_leaf[kEscapeSymbol] = 2;
     m_nNextFree = 3;
+    std::memset(m_grand, 0, sizeof m_grand);
+    RefreshGrand(0);
 }
 
 void CHuffFile::AddLeaf(int symbol) {
@@ -33,6 +38,7 @@ void CHuffFile::AddLeaf(int symbol) {
     m_nodes[last].child = static_cast<std::int16_t>(copy);
     m_nodes[added] = {0, static_cast<std::int16_t>(last), static_cast<std::int16_t>(~symbol)};
     m_leaf[symbol] = added;
+    RefreshAround(last);
 }
 
 void CHuffFile::ExchangeNodes(int i, int j) {
@@ -41,19 +47,24 @@ void CHuffFile::ExchangeNodes(int i, int j) {
     if (IsLeaf(first)) {
         m_leaf[SymbolOf(first)] = j;
     } else {
-        m_nodes[first.child].parent = m_nodes[first.child + 1].parent = static_cast<std::int16_t>(j);
+        m_nodes[first.child].parent = m_nodes[first.child + 1].parent =
+            static_cast<std::int16_t>(j);
     }
     if (IsLeaf(second)) {
         m_leaf[SymbolOf(second)] = i;
     } else {
-        m_nodes[second.child].parent = m_nodes[second.child + 1].parent = static_cast<std::int16_t>(i);
+        m_nodes[second.child].parent = m_nodes[second.child + 1].parent =
+            static_cast<std::int16_t>(i);
     }
     std::swap(first.weight, second.weight);
     std::swap(first.child, second.child);
+    RefreshAround(i);
+    RefreshAround(j);
 }
 
 void CHuffFile::BumpWeight(int symbol) {
-    if (m_nodes[0].weight == kHalvingWeight) HalveWeights();
+    if (m_nodes[0].weight == kHalvingWeight)
+        HalveWeights();
     BumpFrom(m_leaf[symbol]);
 }
 
@@ -64,7 +75,8 @@ void CHuffFile::BumpFrom(int n) {
         // The node moves to the front of the run of nodes that weighed what it weighed.
         if (n > 0 && nodes[n - 1].weight < weight) {
             int m = n - 1;
-            while (m > 0 && nodes[m - 1].weight < weight) --m;
+            while (m > 0 && nodes[m - 1].weight < weight)
+                --m;
             ExchangeNodes(n, m);
             n = m;
         }
@@ -81,7 +93,8 @@ void CHuffFile::BumpPath(const int* path, int depth) {
         DWORD weight = ++nodes[n].weight;
         if (n > 0 && nodes[n - 1].weight < weight) [[unlikely]] {
             int m = n - 1;
-            while (m > 0 && nodes[m - 1].weight < weight) --m;
+            while (m > 0 && nodes[m - 1].weight < weight)
+                --m;
             ExchangeNodes(n, m);
             BumpFrom(nodes[m].parent);
             return;
@@ -93,7 +106,8 @@ void CHuffFile::HalveWeights() {
     int top = m_nNextFree - 1;
     int j = top;
     for (int i = top; i >= 0; --i) {
-        if (!IsLeaf(m_nodes[i])) continue;
+        if (!IsLeaf(m_nodes[i]))
+            continue;
         m_nodes[j] = m_nodes[i];
         m_nodes[j].weight = (m_nodes[j].weight + 1) / 2;
         --j;
@@ -101,7 +115,8 @@ void CHuffFile::HalveWeights() {
     for (int i = m_nNextFree - 2; j >= 0; i -= 2, --j) {
         DWORD weight = m_nodes[i].weight + m_nodes[i + 1].weight;
         int k = j + 1;
-        while (weight < m_nodes[k].weight) ++k;
+        while (weight < m_nodes[k].weight)
+            ++k;
         --k;
         std::memmove(&m_nodes[j], &m_nodes[j + 1], static_cast<std::size_t>(k - j) * sizeof(Node));
         m_nodes[k] = {weight, 0, static_cast<std::int16_t>(i)};
@@ -110,10 +125,13 @@ void CHuffFile::HalveWeights() {
         if (IsLeaf(m_nodes[i])) {
             m_leaf[SymbolOf(m_nodes[i])] = i;
         } else {
-            m_nodes[m_nodes[i].child].parent = m_nodes[m_nodes[i].child + 1].parent = static_cast<std::int16_t>(i);
+            m_nodes[m_nodes[i].child].parent = m_nodes[m_nodes[i].child + 1].parent =
+                static_cast<std::int16_t>(i);
         }
     }
     m_nodes[0].parent = -1;
+    for (int i = top; i >= 0; --i)
+        RefreshGrand(i);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -126,7 +144,8 @@ void CHuffFile::PutSymbol(int symbol) {
     std::uint32_t path[kNodeCount / 32 + 1] = {};
     int depth = 0;
     for (; n != 0; n = m_nodes[n].parent, ++depth) {
-        if ((n & 1) == 0) path[depth >> 5] |= 1u << (depth & 31);
+        if ((n & 1) == 0)
+            path[depth >> 5] |= 1u << (depth & 31);
     }
     while (depth > 0) {
         int chunk = (depth - 1) % 32 + 1;
@@ -140,7 +159,8 @@ void CHuffFile::PutSymbol(int symbol) {
 }
 
 void CHuffFile::WritePacked(const void* data, UINT count) {
-    if (!m_bOpen || !m_bWriting) return;
+    if (!m_bOpen || !m_bWriting)
+        return;
     m_nUnpackedSize += count;
     const auto* bytes = static_cast<const BYTE*>(data);
     for (UINT i = 0; i < count; ++i) {
@@ -164,35 +184,53 @@ void CHuffFile::StartEntry() {
 
 UINT CHuffFile::DecodeSome(const BYTE*& data, UINT wanted) {
     BYTE* buffer = m_pOutput.get();
-    if (!buffer || m_bEnded) return 0;
+    if (!buffer || m_bEnded)
+        return 0;
     const Node* nodes = m_nodes;
     BitCursor in = TakeCursor();
     UINT done = 0;
     while (done < wanted) {
-        if (in.bits < 32) RefillCursor(in);
-        // The root never moves and its children are always nodes 1 and 2.
-        int path[kPathLimit];
+        if (in.bits < 32)
+            RefillCursor(in);
+        // Two levels per step: the child field of the node one level down and, through
+        // m_grand, of the node two levels down are loaded side by side.
+        int path[kNodeCount];
         path[0] = 0;
         int depth = 1;
-        int n = 1 + static_cast<int>(in.rack >> 63);
-        in.rack <<= 1;
-        --in.bits;
-        while (nodes[n].child >= 0) {
-            if (in.bits == 0) RefillCursor(in);
-            path[depth] = n;
-            depth = depth + 1 < kPathLimit ? depth + 1 : depth;
-            n = nodes[n].child + static_cast<int>(in.rack >> 63);
-            in.rack <<= 1;
-            --in.bits;
+        int childOfNode = nodes[0].child;
+        int n = 0;
+        for (;;) {
+            if (in.bits < 2)
+                RefillCursor(in);
+            int first = static_cast<int>(in.rack >> 63);
+            int second = static_cast<int>(in.rack >> 62) & 1;
+            int middle = childOfNode + first;
+            int childOfMiddle = nodes[middle].child;
+            int childOfNext = m_grand[middle][second];
+            path[depth++] = middle;
+            if (childOfMiddle < 0) {
+                in.rack <<= 1;
+                --in.bits;
+                n = middle;
+                break;
+            }
+            in.rack <<= 2;
+            in.bits -= 2;
+            n = childOfMiddle + second;
+            childOfNode = childOfNext;
+            path[depth++] = n;
+            if (childOfNode < 0)
+                break;
         }
-        path[depth] = n;
+        --depth;
         int symbol = SymbolOf(nodes[n]);
         if (symbol == kEndSymbol) {
             m_bEnded = m_bEndCode = true;
             break;
         }
         if (symbol == kEscapeSymbol) {
-            if (in.bits < 8) RefillCursor(in);
+            if (in.bits < 8)
+                RefillCursor(in);
             symbol = static_cast<int>(in.rack >> 56);
             in.rack <<= 8;
             in.bits -= 8;
@@ -207,7 +245,7 @@ UINT CHuffFile::DecodeSome(const BYTE*& data, UINT wanted) {
             continue;
         }
         buffer[done++] = static_cast<BYTE>(symbol);
-        if (nodes[0].weight == kHalvingWeight || depth + 1 >= kPathLimit) [[unlikely]] {
+        if (nodes[0].weight == kHalvingWeight) [[unlikely]] {
             BumpWeight(symbol);
         } else {
             BumpPath(path, depth + 1);

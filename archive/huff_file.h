@@ -12,25 +12,24 @@
 #include "archive/packed_file.h"
 
 class CHuffFile : public CPackedFile {
-public:
+  public:
     static constexpr int kEndSymbol = 256;
     static constexpr int kEscapeSymbol = 257;
     static constexpr int kSymbolCount = 258;
     static constexpr int kNodeCount = 2 * kSymbolCount - 1;
     static constexpr DWORD kHalvingWeight = 0x8000;
-    static constexpr int kPathLimit = 64;
 
     BOOL Open(LPCSTR path, UINT mode, CFileException* error = nullptr) override;
     // May be called any number of times per entry.
     void WritePacked(const void* data, UINT count) override;
 
-protected:
+  protected:
     void StartEntry() override;
     UINT DecodeSome(const BYTE*& data, UINT wanted) override;
     void FinishEntry() override;
     bool WritesSizes() const override { return true; }
 
-private:
+  private:
     // A node of the code tree. An inner node's child is the index of its first child (the
     // second is the next index); a leaf's child is ~symbol, so a negative child marks a leaf.
     struct Node {
@@ -51,7 +50,23 @@ private:
     void ExchangeNodes(int i, int j);
     void HalveWeights();
 
+    // For each inner node, the child fields of its two children: the decoder reads two
+    // levels of the tree with loads that do not wait on each other.
+    void RefreshGrand(int n) {
+        int child = m_nodes[n].child;
+        if (child < 0)
+            return;
+        m_grand[n][0] = m_nodes[child].child;
+        m_grand[n][1] = m_nodes[child + 1].child;
+    }
+    void RefreshAround(int n) {
+        RefreshGrand(n);
+        if (m_nodes[n].parent >= 0)
+            RefreshGrand(m_nodes[n].parent);
+    }
+
     int m_leaf[kSymbolCount] = {};
+    std::int16_t m_grand[kNodeCount][2] = {};
     int m_nNextFree = 0;
     Node m_nodes[kNodeCount] = {};
 

@@ -10,7 +10,6 @@ constexpr int kHistory = CLzssFile::kWindowSize;
 // Room after the piece: a match may run 16 bytes past it and is copied in 8-byte words.
 constexpr int kDecodedSize = kHistory + 256 + static_cast<int>(CPackedFile::kPieceSize) + 64;
 constexpr int kWindowMask = CLzssFile::kWindowSize - 1;
-constexpr int kRunCount = 1 << 16;
 
 std::uint64_t LoadBigEndian(const BYTE* bytes) {
     std::uint64_t word;
@@ -29,19 +28,26 @@ BOOL CLzssFile::Open(LPCSTR path, UINT mode, CFileException* error) {
     std::memset(m_child, 0, sizeof m_child);
     std::memset(m_prev, 0, sizeof m_prev);
     std::memset(m_next, 0, sizeof m_next);
-    std::memset(m_head, 0, sizeof m_head);
     std::memset(m_runWords, 0, sizeof m_runWords);
     std::memset(m_runSummary, 0, sizeof m_runSummary);
-    if (!m_pRuns) m_pRuns.reset(new (std::nothrow) Run[kRunCount]);
-    if (!m_pRuns) return FALSE;
-    std::memset(m_pRuns.get(), 0, kRunCount * sizeof(Run));
+    // Each direction allocates only its own tables: archives of many small files open
+    // a writer per entry.
+    bool reading = mode == CFile::modeRead;
+    if (!reading && !m_pRuns)
+        m_pRuns.reset(new (std::nothrow) Run[kRunCount]);
+    if (!reading && !m_pRuns)
+        return FALSE;
+    if (!reading)
+        std::memset(m_pRuns.get(), 0, kRunCount * sizeof(Run));
     m_nLastBest = 0;
     m_nState = m_nFill = m_nReplaceCount = m_nLookAhead = 0;
     m_nMatchLength = m_nMatchPos = 0;
     m_nInputLeft = 0;
     m_nPos = 1;
-    if (!m_pDecoded) m_pDecoded.reset(new (std::nothrow) BYTE[kDecodedSize]);
-    if (!m_pDecoded) return FALSE;
+    if (reading && !m_pDecoded)
+        m_pDecoded.reset(new (std::nothrow) BYTE[kDecodedSize]);
+    if (reading && !m_pDecoded)
+        return FALSE;
     m_nKind = kindLzss;
     return OpenContainer(path, mode, error);
 }
@@ -55,7 +61,8 @@ void CLzssFile::Close() {
 // Writing
 
 void CLzssFile::WritePacked(const void* data, UINT count) {
-    if (!m_bOpen || !m_bWriting) return;
+    if (!m_bOpen || !m_bWriting)
+        return;
     m_nUnpackedSize += count;
     m_pInput = static_cast<const BYTE*>(data);
     m_nInputLeft = count;
@@ -64,7 +71,8 @@ void CLzssFile::WritePacked(const void* data, UINT count) {
             StoreWindowByte(1 + m_nFill++, *m_pInput++);
             --m_nInputLeft;
         }
-        if (m_nFill < kMaxMatch) return;
+        if (m_nFill < kMaxMatch)
+            return;
         StartCoding();
     }
     RunCoder(false);
@@ -72,8 +80,10 @@ void CLzssFile::WritePacked(const void* data, UINT count) {
 
 void CLzssFile::FinishEntry() {
     m_nInputLeft = 0;
-    if (m_nState == 0 && m_nFill > 0) StartCoding();
-    if (m_nState != 0) RunCoder(true);
+    if (m_nState == 0 && m_nFill > 0)
+        StartCoding();
+    if (m_nState != 0)
+        RunCoder(true);
     PutBits(0, 13);
     FlushBits();
 }
@@ -89,7 +99,8 @@ void CLzssFile::StartCoding() {
 void CLzssFile::RunCoder(bool final) {
     for (;;) {
         while (m_nReplaceCount > 0) {
-            if (!final && m_nInputLeft == 0) return;
+            if (!final && m_nInputLeft == 0)
+                return;
             int slot = (m_nPos + kMaxMatch) & kWindowMask;
             RemovePosition(slot);
             if (m_nInputLeft > 0) {
@@ -99,16 +110,20 @@ void CLzssFile::RunCoder(bool final) {
                 --m_nLookAhead;
             }
             m_nPos = (m_nPos + 1) & kWindowMask;
-            if (m_nLookAhead != 0) m_nMatchLength = InsertPosition(m_nPos);
+            if (m_nLookAhead != 0)
+                m_nMatchLength = InsertPosition(m_nPos);
             --m_nReplaceCount;
         }
-        if (m_nLookAhead <= 0) return;
-        if (m_nMatchLength > m_nLookAhead) m_nMatchLength = m_nLookAhead;
+        if (m_nLookAhead <= 0)
+            return;
+        if (m_nMatchLength > m_nLookAhead)
+            m_nMatchLength = m_nLookAhead;
         if (m_nMatchLength <= 1) {
             PutBits(0x100u | m_window[m_nPos], 9);
             m_nReplaceCount = 1;
         } else {
-            PutBits(static_cast<DWORD>(m_nMatchPos) << 4 | static_cast<DWORD>(m_nMatchLength - 2), 17);
+            PutBits(static_cast<DWORD>(m_nMatchPos) << 4 | static_cast<DWORD>(m_nMatchLength - 2),
+                    17);
             m_nReplaceCount = m_nMatchLength;
         }
     }
@@ -132,14 +147,18 @@ int CLzssFile::CompareStrings(int r, int t, bool& larger) const {
 void CLzssFile::LinkBetween(int r, int before, int after) {
     m_prev[r] = static_cast<std::uint16_t>(before);
     m_next[r] = static_cast<std::uint16_t>(after);
-    if (before) m_next[before] = static_cast<std::uint16_t>(r);
-    if (after) m_prev[after] = static_cast<std::uint16_t>(r);
+    if (before)
+        m_next[before] = static_cast<std::uint16_t>(r);
+    if (after)
+        m_prev[after] = static_cast<std::uint16_t>(r);
 }
 
 void CLzssFile::Unlink(int p) {
     int before = m_prev[p], after = m_next[p];
-    if (before) m_next[before] = static_cast<std::uint16_t>(after);
-    if (after) m_prev[after] = static_cast<std::uint16_t>(before);
+    if (before)
+        m_next[before] = static_cast<std::uint16_t>(after);
+    if (after)
+        m_prev[after] = static_cast<std::uint16_t>(before);
 }
 
 void CLzssFile::TakePlace(int r, int t) {
@@ -149,8 +168,10 @@ void CLzssFile::TakePlace(int r, int t) {
     m_parent[r] = static_cast<std::uint16_t>(parent);
     m_child[0][r] = static_cast<std::uint16_t>(smaller);
     m_child[1][r] = static_cast<std::uint16_t>(larger);
-    if (smaller) m_parent[smaller] = static_cast<std::uint16_t>(r);
-    if (larger) m_parent[larger] = static_cast<std::uint16_t>(r);
+    if (smaller)
+        m_parent[smaller] = static_cast<std::uint16_t>(r);
+    if (larger)
+        m_parent[larger] = static_cast<std::uint16_t>(r);
     m_child[m_child[1][parent] == t ? 1 : 0][parent] = static_cast<std::uint16_t>(r);
     m_parent[t] = 0;
     LinkBetween(r, m_prev[t], m_next[t]);
@@ -172,7 +193,8 @@ void CLzssFile::Attach(int r, int t, int direction) {
 }
 
 bool CLzssFile::FindFromFinger(int r, int finger, Neighbours& found) const {
-    if (finger <= 0 || finger >= kWindowSize || finger == r || m_parent[finger] == 0) return false;
+    if (finger <= 0 || finger >= kWindowSize || finger == r || m_parent[finger] == 0)
+        return false;
     bool larger = false;
     int count = CompareStrings(r, finger, larger);
     if (count == kMaxMatch) {
@@ -217,15 +239,19 @@ void CLzssFile::NoteInserted(int r) {
         m_runSummary[prefix >> 12] |= std::uint64_t{1} << ((prefix >> 6) & 63);
         return;
     }
-    if (m_prev[r] == 0 || PrefixOf(m_prev[r]) != prefix) run.first = position;
-    if (m_next[r] == 0 || PrefixOf(m_next[r]) != prefix) run.last = position;
+    if (m_prev[r] == 0 || PrefixOf(m_prev[r]) != prefix)
+        run.first = position;
+    if (m_next[r] == 0 || PrefixOf(m_next[r]) != prefix)
+        run.last = position;
 }
 
 void CLzssFile::NoteReplaced(int r, int t) {
     int prefix = PrefixOf(r);
     Run& run = m_pRuns[prefix];
-    if (run.first == t) run.first = static_cast<std::uint16_t>(r);
-    if (run.last == t) run.last = static_cast<std::uint16_t>(r);
+    if (run.first == t)
+        run.first = static_cast<std::uint16_t>(r);
+    if (run.last == t)
+        run.last = static_cast<std::uint16_t>(r);
 }
 
 void CLzssFile::NoteRemoved(int p) {
@@ -235,11 +261,14 @@ void CLzssFile::NoteRemoved(int p) {
         run.first = run.last = 0;
         std::uint64_t& word = m_runWords[prefix >> 6];
         word &= ~(std::uint64_t{1} << (prefix & 63));
-        if (word == 0) m_runSummary[prefix >> 12] &= ~(std::uint64_t{1} << ((prefix >> 6) & 63));
+        if (word == 0)
+            m_runSummary[prefix >> 12] &= ~(std::uint64_t{1} << ((prefix >> 6) & 63));
         return;
     }
-    if (run.first == p) run.first = m_next[p];
-    if (run.last == p) run.last = m_prev[p];
+    if (run.first == p)
+        run.first = m_next[p];
+    if (run.last == p)
+        run.last = m_prev[p];
 }
 
 int CLzssFile::RunBefore(int prefix) const {
@@ -249,7 +278,8 @@ int CLzssFile::RunBefore(int prefix) const {
         int group = word >> 6;
         std::uint64_t words = m_runSummary[group] & ((std::uint64_t{1} << (word & 63)) - 1);
         while (words == 0) {
-            if (--group < 0) return -1;
+            if (--group < 0)
+                return -1;
             words = m_runSummary[group];
         }
         word = group << 6 | (63 - __builtin_clzll(words));
@@ -265,7 +295,8 @@ int CLzssFile::RunAfter(int prefix) const {
         int group = word >> 6;
         std::uint64_t words = m_runSummary[group] & ~((std::uint64_t{2} << (word & 63)) - 1);
         while (words == 0) {
-            if (++group >= 16) return -1;
+            if (++group >= kSummaryWords)
+                return -1;
             words = m_runSummary[group];
         }
         word = group << 6 | __builtin_ctzll(words);
@@ -277,8 +308,9 @@ int CLzssFile::RunAfter(int prefix) const {
 bool CLzssFile::FindFromRuns(int r, Neighbours& found) const {
     int prefix = PrefixOf(r);
     const Run run = m_pRuns[prefix];
-    if (run.first != 0) return FindFromFinger(r, run.first, found) || FindFromFinger(r, run.last, found);
-    // No string starts with r's two bytes: its neighbours end the run below and start the
+    if (run.first != 0)
+        return FindFromFinger(r, run.first, found) || FindFromFinger(r, run.last, found);
+    // No string starts with r's leading bits: its neighbours end the run below and start the
     // run above.
     int below = RunBefore(prefix);
     int above = RunAfter(prefix);
@@ -321,7 +353,8 @@ int CLzssFile::PlaceBetween(int r, const Neighbours& found) {
 }
 
 int CLzssFile::InsertPosition(int r) {
-    if (r == 0) return 0;
+    if (r == 0)
+        return 0;
     int t = m_child[1][kRoot];
     if (t == 0) {
         Attach(r, kRoot, 1);
@@ -329,17 +362,14 @@ int CLzssFile::InsertPosition(int r) {
         return 0;
     }
     // The longest match of the position before, moved on by one byte, shares all but one of
-    // its bytes with r: its place in the sorted order is usually next to r's. The position
-    // last inserted with r's first four bytes serves when there is no such match.
+    // its bytes with r: its place in the sorted order is usually next to r's. Otherwise the
+    // run of strings with r's first two bytes, or its neighbouring runs, place r.
     Neighbours found;
-    std::uint32_t head = HeadOf(r);
     if ((m_nLastBest >= 3 && FindFromFinger(r, (m_nMatchPos + 1) & kWindowMask, found)) ||
-        FindFromRuns(r, found) || FindFromFinger(r, m_head[head], found)) {
-        m_head[head] = static_cast<std::uint16_t>(r);
+        FindFromRuns(r, found)) {
         m_nLastBest = PlaceBetween(r, found);
         return m_nLastBest;
     }
-    m_head[head] = static_cast<std::uint16_t>(r);
 
     // Strings compare as big-endian words: the first differing byte decides the order.
     const BYTE* const window = m_window;
@@ -360,7 +390,9 @@ int CLzssFile::InsertPosition(int r) {
                 base = 16;
             }
         }
-        int count = mine == other ? kMaxMatch : std::min(base + (__builtin_clzll(mine ^ other) >> 3), kMaxMatch);
+        int count = mine == other
+                        ? kMaxMatch
+                        : std::min(base + (__builtin_clzll(mine ^ other) >> 3), kMaxMatch);
         bool better = count >= best;
         best = better ? count : best;
         bestPosition = better ? t : bestPosition;
@@ -384,13 +416,15 @@ int CLzssFile::InsertPosition(int r) {
 
 void CLzssFile::ReplaceNode(int p, int c) {
     int parent = m_parent[p];
-    if (c) m_parent[c] = static_cast<std::uint16_t>(parent);
+    if (c)
+        m_parent[c] = static_cast<std::uint16_t>(parent);
     m_child[m_child[1][parent] == p ? 1 : 0][parent] = static_cast<std::uint16_t>(c);
     m_parent[p] = 0;
 }
 
 void CLzssFile::RemovePosition(int p) {
-    if (m_parent[p] == 0) return;
+    if (m_parent[p] == 0)
+        return;
     // The largest position in p's smaller subtree is p's neighbour before it in the order.
     int q = m_prev[p];
     NoteRemoved(p);
@@ -409,8 +443,10 @@ void CLzssFile::RemovePosition(int p) {
     int parent = m_parent[p];
     m_child[0][q] = static_cast<std::uint16_t>(smaller);
     m_child[1][q] = static_cast<std::uint16_t>(larger);
-    if (smaller) m_parent[smaller] = static_cast<std::uint16_t>(q);
-    if (larger) m_parent[larger] = static_cast<std::uint16_t>(q);
+    if (smaller)
+        m_parent[smaller] = static_cast<std::uint16_t>(q);
+    if (larger)
+        m_parent[larger] = static_cast<std::uint16_t>(q);
     m_parent[q] = static_cast<std::uint16_t>(parent);
     m_child[m_child[1][parent] == p ? 1 : 0][parent] = static_cast<std::uint16_t>(q);
     m_parent[p] = 0;
@@ -429,7 +465,8 @@ void CLzssFile::StartEntry() {
 
 UINT CLzssFile::DecodeSome(const BYTE*& data, UINT wanted) {
     BYTE* buffer = m_pDecoded.get();
-    if (!buffer) return 0;
+    if (!buffer)
+        return 0;
     int pending = m_nHave - m_nGiven;
     if (pending >= static_cast<int>(wanted) || m_bEnded) {
         UINT take = std::min<UINT>(wanted, static_cast<UINT>(pending));
@@ -449,7 +486,8 @@ UINT CLzssFile::DecodeSome(const BYTE*& data, UINT wanted) {
     BitCursor in = TakeCursor();
     bool malformed = false;
     while (out < target) {
-        if (in.bits < 17) RefillCursor(in);
+        if (in.bits < 17)
+            RefillCursor(in);
         if (in.rack >> 63) {
             *out++ = static_cast<BYTE>(in.rack >> 55);
             in.rack <<= 9;
@@ -469,22 +507,26 @@ UINT CLzssFile::DecodeSome(const BYTE*& data, UINT wanted) {
         in.rack <<= 17;
         in.bits -= 17;
         unsigned distance = (static_cast<unsigned>(total + 1) - position) & kWindowMask;
-        if (distance == 0) distance = kWindowSize;
+        if (distance == 0)
+            distance = kWindowSize;
         // A match that reaches before the entry's first byte copies from the zeroed window.
-        if (distance > total) malformed = true;
+        if (distance > total)
+            malformed = true;
         const BYTE* source = out - distance;
         if (distance >= 8) {
             std::memcpy(out, source, 8);
             std::memcpy(out + 8, source + 8, 8);
             std::memcpy(out + 16, source + 16, 8);
         } else {
-            for (unsigned i = 0; i < length; ++i) out[i] = source[i];
+            for (unsigned i = 0; i < length; ++i)
+                out[i] = source[i];
         }
         out += length;
         total += length;
     }
     ReturnCursor(in);
-    if (malformed) m_bMalformed = true;
+    if (malformed)
+        m_bMalformed = true;
     m_nTotal = total;
     m_nHave = static_cast<int>(out - buffer);
     int ready = std::min(m_nHave, static_cast<int>(target - buffer)) - m_nGiven;

@@ -14,7 +14,7 @@
 #include "archive/packed_file.h"
 
 class CLzssFile : public CPackedFile {
-public:
+  public:
     static constexpr int kWindowSize = 4096;
     static constexpr int kMaxMatch = 17;
 
@@ -27,13 +27,13 @@ public:
     void WritePacked(const void* data, UINT count) override;
     void Close() override;
 
-protected:
+  protected:
     void StartEntry() override;
     UINT DecodeSome(const BYTE*& data, UINT wanted) override;
     void FinishEntry() override;
     bool WritesSizes() const override { return true; }
 
-private:
+  private:
     static constexpr int kRoot = kWindowSize;
     // Positions near the start of the window are mirrored after its end so that strings
     // that wrap compare without modulo arithmetic, a word at a time.
@@ -41,7 +41,8 @@ private:
 
     void StoreWindowByte(int position, BYTE value) {
         m_window[position] = value;
-        if (position < kMirror) m_window[kWindowSize + position] = value;
+        if (position < kMirror)
+            m_window[kWindowSize + position] = value;
     }
     void StartCoding();
     // Codes tokens until the look-ahead is empty; without final it stops where it would
@@ -57,7 +58,6 @@ private:
         int equal = 0;
     };
     static constexpr int kFingerSteps = 6;
-    static constexpr int kHeadBits = 14;
 
     int InsertPosition(int r);
     void RemovePosition(int p);
@@ -70,20 +70,20 @@ private:
     [[gnu::always_inline]] inline void Attach(int r, int t, int direction);
     [[gnu::always_inline]] inline void LinkBetween(int r, int before, int after);
     [[gnu::always_inline]] inline void Unlink(int p);
-    // Runs of positions whose strings start with the same two bytes, found through the
+    // Runs of positions whose strings start with the same leading bits, found through the
     // first and last of each run and a bitmap of the runs that exist.
-    int PrefixOf(int p) const { return m_window[p] << 8 | m_window[p + 1]; }
+    static constexpr int kRunBits = 16;  // the runs share this many leading bits
+    static constexpr int kRunCount = 1 << kRunBits;
+    static constexpr int kSummaryWords = kRunCount / 4096 > 0 ? kRunCount / 4096 : 1;
+    int PrefixOf(int p) const { return (m_window[p] << 8 | m_window[p + 1]) >> (16 - kRunBits); }
     [[gnu::always_inline]] inline bool FindFromRuns(int r, Neighbours& found) const;
     [[gnu::always_inline]] inline void NoteInserted(int r);
     [[gnu::always_inline]] inline void NoteRemoved(int p);
     [[gnu::always_inline]] inline void NoteReplaced(int r, int t);
-    [[gnu::always_inline]] inline int RunBefore(int prefix) const;  // the nearest existing run below prefix, or -1
-    [[gnu::always_inline]] inline int RunAfter(int prefix) const;   // the nearest existing run above prefix, or -1
-    std::uint32_t HeadOf(int r) const {
-        std::uint32_t first;
-        __builtin_memcpy(&first, m_window + r, 4);
-        return (first * 2654435761u) >> (32 - kHeadBits);
-    }
+    [[gnu::always_inline]] inline int RunBefore(
+        int prefix) const;  // the nearest existing run below prefix, or -1
+    [[gnu::always_inline]] inline int RunAfter(
+        int prefix) const;  // the nearest existing run above prefix, or -1
 
     // Writer
     int m_nState = 0;
@@ -104,16 +104,14 @@ private:
     // a node's neighbours without walking the tree.
     std::uint16_t m_prev[kWindowSize + 1] = {};
     std::uint16_t m_next[kWindowSize + 1] = {};
-    // The position last inserted with each hash of its first four bytes.
-    std::uint16_t m_head[1 << kHeadBits] = {};
     int m_nLastBest = 0;
     struct Run {
         std::uint16_t first;
         std::uint16_t last;
     };
-    std::unique_ptr<Run[]> m_pRuns;  // one per two-byte prefix
-    std::uint64_t m_runWords[1024] = {};
-    std::uint64_t m_runSummary[16] = {};
+    std::unique_ptr<Run[]> m_pRuns;  // one per prefix
+    std::uint64_t m_runWords[kRunCount / 64] = {};
+    std::uint64_t m_runSummary[kSummaryWords] = {};
 
     // Reader: the decoded bytes with the last 4,096 before them, which are the window.
     // Bytes of a match that runs past the piece asked for wait at m_nGiven..m_nHave.

@@ -6,15 +6,12 @@
 
 namespace {
 
-constexpr int kTableBits = 16;
-constexpr std::uint32_t kTableMask = (1u << kTableBits) - 1;
-constexpr int kGenerationShift = 40;
-
 // The longest string a code can stand for: one byte more per definition.
 constexpr int kLongestString = CLzwFile::kSlotCount;
 // Decoded bytes kept back for copying strings, and room for output after them.
 constexpr int kHistory = 512 * 1024;
-constexpr int kOutputSize = kHistory + 4 * static_cast<int>(CPackedFile::kPieceSize) + kLongestString + 64;
+constexpr int kOutputSize =
+    kHistory + 4 * static_cast<int>(CPackedFile::kPieceSize) + kLongestString + 64;
 
 }  // namespace
 
@@ -27,26 +24,28 @@ struct CLzwFile::ReaderTables {
 
 CLzwFile::CLzwFile() = default;
 
-CLzwFile::~CLzwFile() { FreeDictionary(); }
+CLzwFile::~CLzwFile() {
+    FreeDictionary();
+}
 
 bool CLzwFile::AllocDictionary() {
-    if (m_bDictionary) FreeDictionary();
-    m_pSlots.reset(new (std::nothrow) std::uint64_t[std::size_t{1} << kTableBits]());
-    m_bDictionary = m_pSlots != nullptr;
-    m_nGeneration = 1;
+    if (m_bDictionary)
+        FreeDictionary();
+    m_pSlots.reset(new (std::nothrow) std::uint16_t[std::size_t{1} << kTableBits]());
+    m_pKeys.reset(new (std::nothrow) std::uint32_t[kLastCode + 1]);
+    m_bDictionary = m_pSlots && m_pKeys;
     return m_bDictionary;
 }
 
 void CLzwFile::FreeDictionary() {
     m_pSlots.reset();
+    m_pKeys.reset();
     m_bDictionary = false;
 }
 
 void CLzwFile::ResetDictionary() {
-    if (++m_nGeneration == (std::uint64_t{1} << (64 - kGenerationShift))) {
-        std::memset(m_pSlots.get(), 0, sizeof(std::uint64_t) << kTableBits);
-        m_nGeneration = 1;
-    }
+    if (m_pSlots)
+        std::memset(m_pSlots.get(), 0, sizeof(std::uint16_t) << kTableBits);
     m_nNextCode = kFirstCode;
     m_nCodeBits = 9;
     m_nWidenAt = 511;
@@ -56,11 +55,16 @@ BOOL CLzwFile::Open(LPCSTR path, UINT mode, CFileException* error) {
     m_nKind = kindLzw;
     m_bStarted = false;
     m_nStringCode = m_nOldCode = m_nCharacter = 0;
-    if (!AllocDictionary()) return FALSE;
-    if (!m_pTables) {
+    // Each direction allocates only its own tables: archives of many small files open
+    // a writer per entry.
+    bool reading = mode == CFile::modeRead;
+    if (!reading && !AllocDictionary())
+        return FALSE;
+    if (reading && !m_pTables) {
         m_pTables.reset(new (std::nothrow) ReaderTables);
         m_pOutput.reset(new (std::nothrow) BYTE[kOutputSize]);
-        if (!m_pTables || !m_pOutput) return FALSE;
+        if (!m_pTables || !m_pOutput)
+            return FALSE;
         for (int byte = 0; byte < 256; ++byte) {
             m_pTables->prefix[byte] = 0;
             m_pTables->suffix[byte] = static_cast<BYTE>(byte);
@@ -74,21 +78,12 @@ BOOL CLzwFile::Open(LPCSTR path, UINT mode, CFileException* error) {
 // ---------------------------------------------------------------------------------------
 // Writing
 
-std::uint32_t CLzwFile::FindSlot(std::uint32_t key) const {
-    const std::uint64_t* slots = m_pSlots.get();
-    const std::uint64_t wanted = m_nGeneration << kGenerationShift | std::uint64_t{key} << 16;
-    std::uint32_t slot = (key * 2654435761u) >> (32 - kTableBits);
-    for (;;) {
-        std::uint64_t entry = slots[slot];
-        if ((entry >> kGenerationShift) != m_nGeneration || (entry & ~std::uint64_t{0xFFFF}) == wanted) return slot;
-        slot = (slot + 1) & kTableMask;
-    }
-}
-
 void CLzwFile::WritePacked(const void* data, UINT count) {
-    if (!m_bOpen || !m_bWriting) return;
+    if (!m_bOpen || !m_bWriting)
+        return;
     m_nUnpackedSize += count;
-    if (count == 0) return;
+    if (count == 0)
+        return;
     const auto* bytes = static_cast<const BYTE*>(data);
     UINT index = 0;
     if (!m_bStarted) {
@@ -96,30 +91,41 @@ void CLzwFile::WritePacked(const void* data, UINT count) {
         m_bStarted = true;
         index = 1;
     }
-    std::uint64_t* const slots = m_pSlots.get();
+    std::uint16_t* const slots = m_pSlots.get();
+    std::uint32_t* const keys = m_pKeys.get();
     std::uint32_t stringCode = static_cast<std::uint32_t>(m_nStringCode);
+    // Kept in locals: the table stores could otherwise alias them.
+    int nextCode = m_nNextCode;
+    int codeBits = m_nCodeBits;
+    int widenAt = m_nWidenAt;
     for (; index < count; ++index) {
         std::uint32_t byte = bytes[index];
         std::uint32_t key = stringCode << 8 | byte;
         std::uint32_t slot = FindSlot(key);
-        std::uint64_t entry = slots[slot];
-        if ((entry >> kGenerationShift) == m_nGeneration) {
-            stringCode = static_cast<std::uint32_t>(entry & 0xFFFF);
+        std::uint16_t code = slots[slot];
+        if (code != 0) {
+            stringCode = code;
             continue;
         }
-        slots[slot] = m_nGeneration << kGenerationShift | std::uint64_t{key} << 16 |
-                      static_cast<std::uint64_t>(m_nNextCode++);
-        PutBits(stringCode, m_nCodeBits);
+        slots[slot] = static_cast<std::uint16_t>(nextCode);
+        keys[nextCode++] = key;
+        PutBits(stringCode, codeBits);
         stringCode = byte;
-        if (m_nNextCode > kLastCode) {
-            PutBits(kRestartCode, m_nCodeBits);
+        if (nextCode > kLastCode) {
+            PutBits(kRestartCode, codeBits);
             ResetDictionary();
-        } else if (m_nNextCode > m_nWidenAt) {
-            PutBits(kWidenCode, m_nCodeBits);
-            ++m_nCodeBits;
-            m_nWidenAt = 2 * m_nWidenAt + 1;
+            nextCode = m_nNextCode;
+            codeBits = m_nCodeBits;
+            widenAt = m_nWidenAt;
+        } else if (nextCode > widenAt) {
+            PutBits(kWidenCode, codeBits);
+            ++codeBits;
+            widenAt = 2 * widenAt + 1;
         }
     }
+    m_nNextCode = nextCode;
+    m_nCodeBits = codeBits;
+    m_nWidenAt = widenAt;
     m_nStringCode = static_cast<int>(stringCode);
 }
 
@@ -144,7 +150,8 @@ void CLzwFile::StartEntry() {
 
 UINT CLzwFile::DecodeSome(const BYTE*& data, UINT wanted) {
     BYTE* buffer = m_pOutput.get();
-    if (!buffer) return 0;
+    if (!buffer)
+        return 0;
     int pending = m_nHave - m_nGiven;
     if (pending >= static_cast<int>(wanted) || m_bEnded) {
         UINT take = std::min<UINT>(wanted, static_cast<UINT>(pending));
@@ -176,7 +183,8 @@ UINT CLzwFile::DecodeSome(const BYTE*& data, UINT wanted) {
     bool malformed = false;
     BitCursor in = TakeCursor();
     while (out < target) {
-        if (in.bits < kMaxCodeBits) RefillCursor(in);
+        if (in.bits < kMaxCodeBits)
+            RefillCursor(in);
         auto code = static_cast<int>(in.rack >> (64 - codeBits));
         in.rack <<= codeBits;
         in.bits -= codeBits;
@@ -187,7 +195,8 @@ UINT CLzwFile::DecodeSome(const BYTE*& data, UINT wanted) {
         const std::int64_t here = base + (out - buffer);
         if (needFirst) {
             // A writer starts with a byte; anything else is emitted as its low byte.
-            if (code > 255) malformed = true;
+            if (code > 255)
+                malformed = true;
             character = oldCode = code & 0xFF;
             *out++ = static_cast<BYTE>(character);
             oldStart = here;
@@ -238,14 +247,16 @@ UINT CLzwFile::DecodeSome(const BYTE*& data, UINT wanted) {
             } else {
                 BYTE* at = out + length;
                 int walk = code;
-                for (; walk > 255; walk = prefixOf[walk]) *--at = suffixOf[walk];
+                for (; walk > 255; walk = prefixOf[walk])
+                    *--at = suffixOf[walk];
                 *--at = static_cast<BYTE>(walk);
             }
             character = out[0];
         } else {
             // The string being defined right now: the previous one and its own first byte.
             // Any larger code is taken the same way, as the string of slot nextCode.
-            if (code != nextCode) malformed = true;
+            if (code != nextCode)
+                malformed = true;
             int oldLength = lengthOf[oldCode];
             length = oldLength + 1;
             std::memmove(out, buffer + (oldStart - base), static_cast<std::size_t>(oldLength));
@@ -262,7 +273,8 @@ UINT CLzwFile::DecodeSome(const BYTE*& data, UINT wanted) {
         out += length;
     }
     ReturnCursor(in);
-    if (malformed) m_bMalformed = true;
+    if (malformed)
+        m_bMalformed = true;
     m_nNextCode = nextCode;
     m_nCodeBits = codeBits;
     m_nOldCode = oldCode;

@@ -16,7 +16,7 @@
 #include "archive/packed_file.h"
 
 class CLzwFile : public CPackedFile {
-public:
+  public:
     static constexpr int kSlotCount = 35023;
     static constexpr int kEndCode = 256;
     static constexpr int kWidenCode = 257;
@@ -24,6 +24,7 @@ public:
     static constexpr int kFirstCode = 259;
     static constexpr int kMaxCodeBits = 15;
     static constexpr int kLastCode = 32767;
+    static constexpr int kTableBits = 16;  // the writer's table: twice the codes it holds
 
     CLzwFile();
     ~CLzwFile() override;
@@ -32,24 +33,34 @@ public:
     // May be called any number of times per entry, with the same result as one call.
     void WritePacked(const void* data, UINT count) override;
 
-protected:
+  protected:
     void StartEntry() override;
     UINT DecodeSome(const BYTE*& data, UINT wanted) override;
     void FinishEntry() override;
     bool WritesSizes() const override { return true; }
 
-private:
+  private:
     bool AllocDictionary();
     void FreeDictionary();
     void ResetDictionary();
-    // The table slot that holds (prefix, byte), or the free slot where it belongs.
-    std::uint32_t FindSlot(std::uint32_t key) const;
+    // The table slot that holds the code of key (prefix << 8 | byte), or the free slot
+    // where it belongs.
+    std::uint32_t FindSlot(std::uint32_t key) const {
+        const std::uint16_t* slots = m_pSlots.get();
+        const std::uint32_t* keys = m_pKeys.get();
+        std::uint32_t slot = (key * 2654435761u) >> (32 - kTableBits);
+        for (;;) {
+            std::uint16_t code = slots[slot];
+            if (code == 0 || keys[code] == key)
+                return slot;
+            slot = (slot + 1) & ((1u << kTableBits) - 1);
+        }
+    }
 
-    // Writer: each used slot holds (generation << 40) | (key << 16) | code with key =
-    // prefix << 8 | byte; a slot of an older generation is free, so a restart is one
-    // increment.
-    std::unique_ptr<std::uint64_t[]> m_pSlots;
-    std::uint64_t m_nGeneration = 1;
+    // Writer: an open-addressed table of codes (0 marks a free slot), never more than half
+    // full, and the key each code was defined for.
+    std::unique_ptr<std::uint16_t[]> m_pSlots;
+    std::unique_ptr<std::uint32_t[]> m_pKeys;
     bool m_bDictionary = false;
     bool m_bStarted = false;
     int m_nNextCode = kFirstCode;

@@ -21,16 +21,20 @@ DWORD LoadLittleEndian(const BYTE* bytes) {
 }
 
 void StoreLittleEndian(BYTE* bytes, DWORD value) {
-    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<BYTE>(value >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = static_cast<BYTE>(value >> (8 * i));
 }
 
 }  // namespace
 
-const char* PackedMagic(int kind) { return kind >= 0 && kind <= kindLzw ? kMagics[kind] : nullptr; }
+const char* PackedMagic(int kind) {
+    return kind >= 0 && kind <= kindLzw ? kMagics[kind] : nullptr;
+}
 
 int DetectPackedKind(LPCSTR path) {
     CFile file;
-    if (!file.Open(path, CFile::modeRead | CFile::shareDenyNone)) return kindNone;
+    if (!file.Open(path, CFile::modeRead | CFile::shareDenyNone))
+        return kindNone;
     char magic[8];
     UINT got = 0;
     try {
@@ -38,9 +42,11 @@ int DetectPackedKind(LPCSTR path) {
     } catch (const CFileException&) {
         return kindNone;
     }
-    if (got < sizeof magic) return kindNone;
+    if (got < sizeof magic)
+        return kindNone;
     for (int kind = kindHuff; kind <= kindLzw; ++kind) {
-        if (std::memcmp(magic, kMagics[kind], sizeof magic) == 0) return kind;
+        if (std::memcmp(magic, kMagics[kind], sizeof magic) == 0)
+            return kind;
     }
     return kindNone;
 }
@@ -48,10 +54,14 @@ int DetectPackedKind(LPCSTR path) {
 CPackedFile* CreatePackedFile(LPCSTR path, int defaultKind) {
     int kind = (path && *path) ? DetectPackedKind(path) : defaultKind;
     switch (kind) {
-        case kindHuff: return new CHuffFile;
-        case kindLzss: return new CLzssFile;
-        case kindLzw: return new CLzwFile;
-        default: return new CStoredFile;
+        case kindHuff:
+            return new CHuffFile;
+        case kindLzss:
+            return new CLzssFile;
+        case kindLzw:
+            return new CLzwFile;
+        default:
+            return new CStoredFile;
     }
 }
 
@@ -69,10 +79,12 @@ BOOL CPackedFile::Open(LPCSTR path, UINT mode, CFileException* error) {
 }
 
 BOOL CPackedFile::OpenContainer(LPCSTR path, UINT mode, CFileException* error) {
-    if (m_bOpen) CloseContainer(true);
+    if (m_bOpen)
+        CloseContainer(true);
     delete[] m_pBuffer;
     m_pBuffer = new (std::nothrow) BYTE[kTransferSize];
-    if (!m_pBuffer) return FALSE;
+    if (!m_pBuffer)
+        return FALSE;
     if (mode != CFile::modeRead && mode != CFile::modeWrite && mode != kModeCreateWrite) {
         delete[] m_pBuffer;
         m_pBuffer = nullptr;
@@ -82,7 +94,8 @@ BOOL CPackedFile::OpenContainer(LPCSTR path, UINT mode, CFileException* error) {
         int fileKind = DetectPackedKind(path);
         // Appending codes the entry with this class's codec: into an archive of another
         // kind that would make an entry no reader can decode.
-        if (mode == CFile::modeWrite && fileKind != m_nKind) return FALSE;
+        if (mode == CFile::modeWrite && fileKind != m_nKind)
+            return FALSE;
         m_nKind = fileKind;
     }
     m_szPath = path ? path : "";
@@ -92,7 +105,8 @@ BOOL CPackedFile::OpenContainer(LPCSTR path, UINT mode, CFileException* error) {
     m_nHeaderPos = std::int64_t{g_archiveBase} + 8;
     m_nOpenMode = mode;
     m_nWalkIndex = -1;
-    if (!CFile::Open(path, mode, error)) return FALSE;
+    if (!CFile::Open(path, mode, error))
+        return FALSE;
 
     m_nFileLength = m_nLimit = static_cast<std::int64_t>(GetLength());
     m_nDataStart = 0;
@@ -128,13 +142,16 @@ BOOL CPackedFile::OpenContainer(LPCSTR path, UINT mode, CFileException* error) {
 
 void CPackedFile::Close() {
     bool finishing = m_bOpen && m_bWriting;
-    if (finishing) FinishEntry();
+    if (finishing)
+        FinishEntry();
     bool writeSizes = finishing && WritesSizes();
     CloseContainer(false);
-    if (!writeSizes) return;
+    if (!writeSizes)
+        return;
     CFile sizes;
     CFileException error;
-    if (!sizes.Open(m_szPath, CFile::modeWrite, &error)) throw error;
+    if (!sizes.Open(m_szPath, CFile::modeWrite, &error))
+        throw error;
     BYTE fields[8];
     StoreLittleEndian(fields, m_nUnpackedSize);
     StoreLittleEndian(fields + 4, m_nPackedSize);
@@ -144,10 +161,12 @@ void CPackedFile::Close() {
 }
 
 void CPackedFile::CloseContainer(bool quiet) {
-    if (!m_bOpen) return;
+    if (!m_bOpen)
+        return;
     m_bOpen = m_bReading = m_bWriting = FALSE;
     try {
-        if (m_nBufCount > 0 && m_nOpenMode != CFile::modeRead) CFile::Write(m_pBuffer, m_nBufCount);
+        if (m_nBufCount > 0 && m_nOpenMode != CFile::modeRead)
+            CFile::Write(m_pBuffer, m_nBufCount);
         m_nBufCount = 0;
         delete[] m_pBuffer;
         m_pBuffer = nullptr;
@@ -156,7 +175,8 @@ void CPackedFile::CloseContainer(bool quiet) {
         delete[] m_pBuffer;
         m_pBuffer = nullptr;
         CFile::Abort();
-        if (!quiet) throw;
+        if (!quiet)
+            throw;
     }
 }
 
@@ -166,7 +186,8 @@ void CPackedFile::CloseContainer(bool quiet) {
 bool CPackedFile::ReadSizesAt(std::int64_t position, DWORD& unpacked, DWORD& packed) {
     BYTE fields[8];
     Seek(position, CFile::begin);
-    if (CFile::Read(fields, sizeof fields) < sizeof fields) return false;
+    if (CFile::Read(fields, sizeof fields) < sizeof fields)
+        return false;
     unpacked = LoadLittleEndian(fields);
     packed = LoadLittleEndian(fields + 4);
     return true;
@@ -174,19 +195,22 @@ bool CPackedFile::ReadSizesAt(std::int64_t position, DWORD& unpacked, DWORD& pac
 
 BOOL CPackedFile::SelectEntry(int index, DWORD base) {
     g_archiveBase = base;
-    if (!m_bOpen || m_nOpenMode != CFile::modeRead || index < 0) return FALSE;
+    if (!m_bOpen || m_nOpenMode != CFile::modeRead || index < 0)
+        return FALSE;
     std::int64_t remembered = static_cast<std::int64_t>(GetPosition());
     std::int64_t length = static_cast<std::int64_t>(GetLength());
 
     int k = 0;
     std::int64_t at = std::int64_t{base} + 8;
-    if (m_nWalkIndex >= 0 && m_nWalkBase == base && index >= m_nWalkIndex && length == m_nFileLength) {
+    if (m_nWalkIndex >= 0 && m_nWalkBase == base && index >= m_nWalkIndex &&
+        length == m_nFileLength) {
         k = m_nWalkIndex;
         at = m_nWalkPos;
     }
     for (;;) {
         DWORD unpacked = 0, packed = 0;
-        if (!ReadSizesAt(at, unpacked, packed)) break;
+        if (!ReadSizesAt(at, unpacked, packed))
+            break;
         if (k == index) {
             m_nUnpackedSize = unpacked;
             m_nPackedSize = packed;
@@ -200,7 +224,8 @@ BOOL CPackedFile::SelectEntry(int index, DWORD base) {
         }
         at += 8 + std::int64_t{packed};
         ++k;
-        if (at >= length) break;
+        if (at >= length)
+            break;
     }
     Seek(remembered, CFile::begin);
     return FALSE;
@@ -219,17 +244,21 @@ void CPackedFile::ResetTransfer(std::int64_t dataStart) {
 // ---------------------------------------------------------------------------------------
 // Decoding
 
-UINT CPackedFile::DecodeSome(const BYTE*&, UINT) { return 0; }
+UINT CPackedFile::DecodeSome(const BYTE*&, UINT) {
+    return 0;
+}
 
 UINT CPackedFile::Read(void* buffer, UINT count) {
-    if (!m_bReading) return 0;
+    if (!m_bReading)
+        return 0;
     StartEntry();
     auto* out = static_cast<BYTE*>(buffer);
     UINT done = 0;
     while (done < count) {
         const BYTE* data = nullptr;
         UINT got = DecodeSome(data, std::min(count - done, kPieceSize));
-        if (got == 0) break;
+        if (got == 0)
+            break;
         std::memcpy(out + done, data, got);
         done += got;
     }
@@ -238,20 +267,26 @@ UINT CPackedFile::Read(void* buffer, UINT count) {
 
 EntryDecodeResult CPackedFile::DecodeSelected(const PieceSink& sink, bool confineToEntry) {
     EntryDecodeResult result;
-    if (!m_bReading) return result;
+    if (!m_bReading)
+        return result;
     ResetTransfer(m_nDataStart);
-    if (confineToEntry) m_nLimit = std::min(m_nFileLength, m_nDataStart + std::int64_t{m_nPackedSize});
+    if (confineToEntry)
+        m_nLimit = std::min(m_nFileLength, m_nDataStart + std::int64_t{m_nPackedSize});
     m_bMalformed = m_bEndCode = false;
     StartEntry();
     try {
         while (result.produced < m_nUnpackedSize) {
             const BYTE* data = nullptr;
-            auto wanted = static_cast<UINT>(std::min<std::uint64_t>(m_nUnpackedSize - result.produced, kPieceSize));
+            auto wanted = static_cast<UINT>(
+                std::min<std::uint64_t>(m_nUnpackedSize - result.produced, kPieceSize));
             UINT got = DecodeSome(data, wanted);
-            if (got == 0) break;
+            if (got == 0)
+                break;
             result.produced += got;
-            if (!sink(data, got)) break;
-            if (confineToEntry && RanPastData()) break;
+            if (!sink(data, got))
+                break;
+            if (confineToEntry && RanPastData())
+                break;
         }
     } catch (...) {
         m_nLimit = m_nFileLength;
@@ -264,14 +299,17 @@ EntryDecodeResult CPackedFile::DecodeSelected(const PieceSink& sink, bool confin
     return result;
 }
 
-bool CPackedFile::RanPastData() const { return m_nPastEnd * 8 > static_cast<std::uint64_t>(m_nRackBits); }
+bool CPackedFile::RanPastData() const {
+    return m_nPastEnd * 8 > static_cast<std::uint64_t>(m_nRackBits);
+}
 
 // ---------------------------------------------------------------------------------------
 // Buffered transfer and bits
 
 bool CPackedFile::RefillTransfer() {
     std::int64_t remaining = m_nLimit - m_nConsumed;
-    if (remaining <= 0) return false;
+    if (remaining <= 0)
+        return false;
     auto want = static_cast<UINT>(std::min<std::int64_t>(remaining, kTransferSize));
     UINT got = CFile::Read(m_pBuffer, want);
     m_nConsumed += got;
@@ -281,11 +319,13 @@ bool CPackedFile::RefillTransfer() {
 }
 
 UINT CPackedFile::ReadBuffered(void* dst, UINT n) {
-    if (!m_bOpen || !m_bReading) return 0;
+    if (!m_bOpen || !m_bReading)
+        return 0;
     auto* out = static_cast<BYTE*>(dst);
     UINT done = 0;
     while (done < n) {
-        if (m_nBufCount == 0 && !RefillTransfer()) break;
+        if (m_nBufCount == 0 && !RefillTransfer())
+            break;
         UINT take = std::min<UINT>(n - done, static_cast<UINT>(m_nBufCount));
         std::memcpy(out + done, m_pBuffer + m_nBufIndex, take);
         m_nBufIndex += static_cast<int>(take);
@@ -296,7 +336,8 @@ UINT CPackedFile::ReadBuffered(void* dst, UINT n) {
 }
 
 void CPackedFile::WriteBuffered(const void* src, UINT n) {
-    if (!m_bOpen || !m_bWriting) return;
+    if (!m_bOpen || !m_bWriting)
+        return;
     if (m_nKind < 0) {
         m_nUnpackedSize += n;
         m_nPackedSize += n;
@@ -342,11 +383,15 @@ void CPackedFile::FillRack() {
     }
 }
 
-int CPackedFile::GetBit() { return static_cast<int>(GetBits(1)); }
+int CPackedFile::GetBit() {
+    return static_cast<int>(GetBits(1));
+}
 
 DWORD CPackedFile::GetBits(int n) {
-    if (n <= 0) return 0;
-    if (m_nRackBits < n) FillRack();
+    if (n <= 0)
+        return 0;
+    if (m_nRackBits < n)
+        FillRack();
     auto value = static_cast<DWORD>(m_nRack >> (64 - n));
     m_nRack <<= n;
     m_nRackBits -= n;
@@ -354,10 +399,26 @@ DWORD CPackedFile::GetBits(int n) {
 }
 
 void CPackedFile::EmitRackBytes() {
+    if (!m_bOpen || !m_bWriting || m_nKind < 0) {
+        while (m_nRackBits >= 8) {
+            PutByte(static_cast<int>(m_nRack >> 56));
+            m_nRack <<= 8;
+            m_nRackBits -= 8;
+        }
+        return;
+    }
+    // The coding classes' bytes go straight into the transfer buffer.
     while (m_nRackBits >= 8) {
-        PutByte(static_cast<int>(m_nRack >> 56));
+        if (m_nBufCount == static_cast<int>(kTransferSize)) {
+            CFile::Write(m_pBuffer, kTransferSize);
+            m_nConsumed += kTransferSize;
+            m_nLimit += kTransferSize;
+            m_nBufCount = 0;
+        }
+        m_pBuffer[m_nBufCount++] = static_cast<BYTE>(m_nRack >> 56);
         m_nRack <<= 8;
         m_nRackBits -= 8;
+        ++m_nPackedSize;
     }
 }
 

@@ -43,10 +43,10 @@ const char* PackedMagic(int kind);
 
 // How one entry's decoding ended, from DecodeSelected.
 struct EntryDecodeResult {
-    std::uint64_t produced = 0;   // bytes handed to the sink
-    bool endCodeEarly = false;    // the end code came before the unpacked size
-    bool ranPastData = false;     // the decoder needed bits beyond the entry's packed bytes
-    bool malformed = false;       // the data holds codes no writer produces
+    std::uint64_t produced = 0;  // bytes handed to the sink
+    bool endCodeEarly = false;   // the end code came before the unpacked size
+    bool ranPastData = false;    // the decoder needed bits beyond the entry's packed bytes
+    bool malformed = false;      // the data holds codes no writer produces
     bool Whole(DWORD unpackedSize) const {
         return produced == unpackedSize && !endCodeEarly && !ranPastData && !malformed;
     }
@@ -63,7 +63,7 @@ struct BitCursor {
 };
 
 class CPackedFile : public CFile {
-public:
+  public:
     static constexpr UINT kTransferSize = 32000;
     // Bytes per piece that DecodeSelected hands to its sink.
     static constexpr UINT kPieceSize = 64 * 1024;
@@ -95,22 +95,22 @@ public:
     // File offset of the selected entry's coded data.
     std::int64_t EntryDataOffset() const { return m_nDataStart; }
 
-    BYTE* m_pBuffer = nullptr;        // transfer buffer of kTransferSize bytes
-    std::int64_t m_nConsumed = 0;     // reading: file offset taken into the buffer so far
-    int m_nBufCount = 0;              // reading: bytes not yet handed out; writing: waiting
-    int m_nBufIndex = 0;              // next position in the buffer
-    std::int64_t m_nLimit = 0;        // reading: where refills stop (the file's length)
+    BYTE* m_pBuffer = nullptr;     // transfer buffer of kTransferSize bytes
+    std::int64_t m_nConsumed = 0;  // reading: file offset taken into the buffer so far
+    int m_nBufCount = 0;           // reading: bytes not yet handed out; writing: waiting
+    int m_nBufIndex = 0;           // next position in the buffer
+    std::int64_t m_nLimit = 0;     // reading: where refills stop (the file's length)
     BOOL m_bOpen = FALSE;
     BOOL m_bReading = FALSE;
     BOOL m_bWriting = FALSE;
     int m_nKind = kindNone;
-    std::int64_t m_nHeaderPos = 0;    // file offset of the current entry's two size fields
-    CString m_szPath;                 // the path given to Open, reopened to write the sizes
+    std::int64_t m_nHeaderPos = 0;  // file offset of the current entry's two size fields
+    CString m_szPath;               // the path given to Open, reopened to write the sizes
     DWORD m_nPackedSize = 0;
     DWORD m_nUnpackedSize = 0;
     UINT m_nOpenMode = 0;
 
-protected:
+  protected:
     // Each codec sets up its entry state here (called before the first piece of an entry).
     virtual void StartEntry() {}
     // Decodes up to wanted more bytes of the entry (wanted <= kPieceSize) and points data at
@@ -141,11 +141,13 @@ protected:
     void PutBit(int bit) { PutBits(bit ? 1 : 0, 1); }
     // The low n bits of code (n at most 32), bit n-1 first.
     void PutBits(DWORD code, int n) {
-        if (n <= 0) return;
+        if (n <= 0)
+            return;
         std::uint64_t value = n == 32 ? code : code & ((DWORD{1} << n) - 1);
         m_nRack |= value << (64 - m_nRackBits - n);
         m_nRackBits += n;
-        if (m_nRackBits >= 32) EmitRackBytes();
+        if (m_nRackBits >= 32)
+            EmitRackBytes();
     }
     // Writes the last partly filled byte, completed with zero bits (counted as packed).
     void FlushBits();
@@ -161,7 +163,8 @@ protected:
     bool RanPastData() const;
 
     BitCursor TakeCursor() const {
-        return {m_nRack, m_nRackBits, m_pBuffer + m_nBufIndex, m_pBuffer + m_nBufIndex + m_nBufCount};
+        return {m_nRack, m_nRackBits, m_pBuffer + m_nBufIndex,
+                m_pBuffer + m_nBufIndex + m_nBufCount};
     }
     void ReturnCursor(const BitCursor& cursor) {
         m_nRack = cursor.rack;
@@ -190,13 +193,13 @@ protected:
 
     std::uint64_t m_nRack = 0;
     int m_nRackBits = 0;
-    std::uint64_t m_nPastEnd = 0;     // 0xFF bytes taken into the rack after the data ended
-    std::int64_t m_nDataStart = 0;    // file offset of the selected entry's coded data
+    std::uint64_t m_nPastEnd = 0;   // 0xFF bytes taken into the rack after the data ended
+    std::int64_t m_nDataStart = 0;  // file offset of the selected entry's coded data
     std::int64_t m_nFileLength = 0;
-    bool m_bMalformed = false;        // set by a decoder that met codes no writer produces
-    bool m_bEndCode = false;          // set by a decoder that met the end code
+    bool m_bMalformed = false;  // set by a decoder that met codes no writer produces
+    bool m_bEndCode = false;    // set by a decoder that met the end code
 
-private:
+  private:
     void ResetTransfer(std::int64_t dataStart);
     bool ReadSizesAt(std::int64_t position, DWORD& unpacked, DWORD& packed);
 
@@ -206,4 +209,3 @@ private:
     std::int64_t m_nWalkPos = 0;
     DWORD m_nWalkBase = 0;
 };
-

@@ -7,10 +7,12 @@
 #include "fuzz/fuzz_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::string path = aqx::fuzz::WriteInputFile("archive", std::string(reinterpret_cast<const char*>(data), size));
+    std::string path = aqx::fuzz::WriteInputFile(
+        "archive", std::string(reinterpret_cast<const char*>(data), size));
     aqx::ArchiveReader reader;
     std::string error;
-    if (!reader.Open(path, error)) return 0;
+    if (!reader.Open(path, error))
+        return 0;
     aqx::ArchiveEntry entry;
     while (reader.Next(entry)) {
         std::uint64_t produced = 0;

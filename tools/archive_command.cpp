@@ -25,7 +25,8 @@ namespace fs = std::filesystem;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
-constexpr const char* kCreateUsage = "usage: aqx create [-m lzw|lzss|huff] [-C DIR] ARCHIVE PATH...";
+constexpr const char* kCreateUsage =
+    "usage: aqx create [-m lzw|lzss|huff] [-C DIR] ARCHIVE PATH...";
 constexpr const char* kListUsage = "usage: aqx list ARCHIVE";
 constexpr const char* kTestUsage = "usage: aqx test ARCHIVE";
 constexpr const char* kExtractUsage = "usage: aqx extract ARCHIVE [-C DIR]";
@@ -43,13 +44,15 @@ int Fail(const char* command, const std::string& message) {
 // The host path of a user's path (a host path, or a Windows one on a mapped drive).
 std::optional<std::string> HostPathOf(const std::string& path) {
     auto full = aqx::FullWindowsPath(path);
-    if (!full) return std::nullopt;
+    if (!full)
+        return std::nullopt;
     return aqx::ToHostPath(*full);
 }
 
 // Options "-x VALUE" among positional arguments; false on an unknown or incomplete one.
-bool ParseArguments(const Arguments& args, const std::string& letters, std::map<char, std::string>& options,
-                    std::vector<std::string>& positional, std::string& error) {
+bool ParseArguments(const Arguments& args, const std::string& letters,
+                    std::map<char, std::string>& options, std::vector<std::string>& positional,
+                    std::string& error) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg.size() < 2 || arg[0] != '-') {
@@ -80,12 +83,14 @@ struct SourceFile {
 
 bool SameFile(const fs::path& path, const struct stat& other) {
     struct stat info;
-    return ::stat(path.c_str(), &info) == 0 && info.st_dev == other.st_dev && info.st_ino == other.st_ino;
+    return ::stat(path.c_str(), &info) == 0 && info.st_dev == other.st_dev &&
+           info.st_ino == other.st_ino;
 }
 
 // Adds the file or the folder's files at host (relative path relative) to files.
-bool CollectPath(const fs::path& base, const std::string& given, std::map<std::string, SourceFile>& files,
-                 const struct stat* archive, std::string& error) {
+bool CollectPath(const fs::path& base, const std::string& given,
+                 std::map<std::string, SourceFile>& files, const struct stat* archive,
+                 std::string& error) {
     fs::path host = (base / given).lexically_normal();
     fs::path relative = host.lexically_relative(base);
     if (relative.empty() || *relative.begin() == "..") {
@@ -98,10 +103,12 @@ bool CollectPath(const fs::path& base, const std::string& given, std::map<std::s
         return false;
     }
     auto add = [&](const fs::path& file) -> bool {
-        if (archive && SameFile(file, *archive)) return true;  // never the archive itself
+        if (archive && SameFile(file, *archive))
+            return true;  // never the archive itself
         std::string name = file.lexically_relative(base).generic_string();
         if (name.find('\\') != std::string::npos) {
-            error = "cannot add '" + file.string() + "': its name holds a backslash, which separates folders";
+            error = "cannot add '" + file.string() +
+                    "': its name holds a backslash, which separates folders";
             return false;
         }
         std::replace(name.begin(), name.end(), '/', '\\');
@@ -122,12 +129,15 @@ bool CollectPath(const fs::path& base, const std::string& given, std::map<std::s
         return false;
     }
     std::error_code walkError;
-    for (fs::recursive_directory_iterator it(host, walkError), end; !walkError && it != end; it.increment(walkError)) {
+    for (fs::recursive_directory_iterator it(host, walkError), end; !walkError && it != end;
+         it.increment(walkError)) {
         std::error_code typeError;
         if (it->is_regular_file(typeError)) {
-            if (!add(it->path())) return false;
+            if (!add(it->path()))
+                return false;
         } else if (!it->is_directory(typeError)) {
-            std::fprintf(stderr, "aqx create: skipping '%s': not a regular file\n", it->path().c_str());
+            std::fprintf(stderr, "aqx create: skipping '%s': not a regular file\n",
+                         it->path().c_str());
         }
     }
     if (walkError) {
@@ -145,13 +155,18 @@ int RunCreate(const Arguments& args) {
         std::fprintf(stderr, "aqx create: %s\n", error.c_str());
         return Usage(kCreateUsage);
     }
-    if (positional.size() < 2) return Usage(kCreateUsage);
+    if (positional.size() < 2)
+        return Usage(kCreateUsage);
     int kind = kindLzss;
     if (options.count('m')) {
         const std::string& method = options['m'];
-        kind = method == "lzw" ? kindLzw : method == "lzss" ? kindLzss : method == "huff" ? kindHuff : kindNone;
+        kind = method == "lzw"    ? kindLzw
+               : method == "lzss" ? kindLzss
+               : method == "huff" ? kindHuff
+                                  : kindNone;
         if (kind == kindNone) {
-            std::fprintf(stderr, "aqx create: unknown codec '%s' (lzw, lzss or huff)\n", method.c_str());
+            std::fprintf(stderr, "aqx create: unknown codec '%s' (lzw, lzss or huff)\n",
+                         method.c_str());
             return Usage(kCreateUsage);
         }
     }
@@ -160,27 +175,33 @@ int RunCreate(const Arguments& args) {
 
     auto baseHost = HostPathOf(folder);
     std::error_code status;
-    if (!baseHost || !fs::is_directory(*baseHost, status)) return Fail("create", "'" + folder + "' is not a folder");
+    if (!baseHost || !fs::is_directory(*baseHost, status))
+        return Fail("create", "'" + folder + "' is not a folder");
     fs::path base = fs::path(*baseHost).lexically_normal();
     auto archiveHost = HostPathOf(archivePath);
-    if (!archiveHost) return Fail("create", "'" + archivePath + "' is not a path on this machine");
+    if (!archiveHost)
+        return Fail("create", "'" + archivePath + "' is not a path on this machine");
     struct stat archiveInfo;
     bool archiveExists = ::stat(archiveHost->c_str(), &archiveInfo) == 0;
 
     std::map<std::string, SourceFile> files;  // byte order of the names
     for (std::size_t i = 1; i < positional.size(); ++i) {
-        if (!CollectPath(base, positional[i], files, archiveExists ? &archiveInfo : nullptr, error)) {
+        if (!CollectPath(base, positional[i], files, archiveExists ? &archiveInfo : nullptr,
+                         error)) {
             return Fail("create", error);
         }
     }
 
     std::uint64_t total = 0;
-    for (const auto& [name, file] : files) total += file.size;
+    for (const auto& [name, file] : files)
+        total += file.size;
     aqx::ArchiveBuilder builder(kind);
-    if (!builder.Begin(archivePath, error)) return Fail("create", error);
+    if (!builder.Begin(archivePath, error))
+        return Fail("create", error);
     aqx::ProgressDisplay progress("aqx create", total);
     for (const auto& [name, file] : files) {
-        if (!builder.AddFile(name, file.host, error, [&](std::uint64_t bytes) { progress.Advance(bytes); })) {
+        if (!builder.AddFile(name, file.host, error,
+                             [&](std::uint64_t bytes) { progress.Advance(bytes); })) {
             progress.Clear();
             return Fail("create", error);
         }
@@ -200,16 +221,19 @@ int RunCreate(const Arguments& args) {
 
 bool OpenArchive(const char* command, const std::string& path, aqx::ArchiveReader& reader) {
     std::string error;
-    if (reader.Open(path, error)) return true;
+    if (reader.Open(path, error))
+        return true;
     Fail(command, path + ": " + error);
     return false;
 }
 
 int RunList(const Arguments& args) {
-    if (args.size() != 1 || args[0].starts_with("-")) return Usage(kListUsage);
+    if (args.size() != 1 || args[0].starts_with("-"))
+        return Usage(kListUsage);
     const std::string& path = args[0];
     aqx::ArchiveReader reader;
-    if (!OpenArchive("list", path, reader)) return kExitFailure;
+    if (!OpenArchive("list", path, reader))
+        return kExitFailure;
     int damaged = 0;
     std::uint64_t unpacked = 0, packed = 0;
     std::printf("%12s %12s  %s\n", "unpacked", "packed", "name");
@@ -224,8 +248,9 @@ int RunList(const Arguments& args) {
             ++damaged;
         }
     }
-    std::printf("%12" PRIu64 " %12" PRIu64 "  %d entr%s, codec %s\n", unpacked, packed, reader.NameCount(),
-                reader.NameCount() == 1 ? "y" : "ies", aqx::KindName(reader.Kind()));
+    std::printf("%12" PRIu64 " %12" PRIu64 "  %d entr%s, codec %s\n", unpacked, packed,
+                reader.NameCount(), reader.NameCount() == 1 ? "y" : "ies",
+                aqx::KindName(reader.Kind()));
     if (!reader.Problem().empty()) {
         std::fflush(stdout);
         return Fail("list", path + ": " + reader.Problem());
@@ -234,10 +259,12 @@ int RunList(const Arguments& args) {
 }
 
 int RunTest(const Arguments& args) {
-    if (args.size() != 1 || args[0].starts_with("-")) return Usage(kTestUsage);
+    if (args.size() != 1 || args[0].starts_with("-"))
+        return Usage(kTestUsage);
     const std::string& path = args[0];
     aqx::ArchiveReader reader;
-    if (!OpenArchive("test", path, reader)) return kExitFailure;
+    if (!OpenArchive("test", path, reader))
+        return kExitFailure;
     aqx::ProgressDisplay progress("aqx test", reader.TotalUnpacked());
     int damaged = 0;
     aqx::ArchiveEntry entry;
@@ -263,8 +290,8 @@ int RunTest(const Arguments& args) {
         ++damaged;
     }
     if (damaged) {
-        return Fail("test", path + ": " + std::to_string(damaged) + " of " + std::to_string(reader.NameCount()) +
-                                " entries are damaged");
+        return Fail("test", path + ": " + std::to_string(damaged) + " of " +
+                                std::to_string(reader.NameCount()) + " entries are damaged");
     }
     std::printf("%s: all %d entries are whole\n", path.c_str(), reader.NameCount());
     return 0;
@@ -274,8 +301,9 @@ int RunTest(const Arguments& args) {
 // aqx extract
 
 class ExtractReport : public aqx::ExtractObserver {
-public:
-    ExtractReport(const std::string& path, aqx::ProgressDisplay& progress) : m_path(path), m_progress(progress) {}
+  public:
+    ExtractReport(const std::string& path, aqx::ProgressDisplay& progress)
+        : m_path(path), m_progress(progress) {}
 
     void OnEntryStart(const aqx::ArchiveEntry&) override { m_nEntryBytes = 0; }
     void OnBytes(std::uint64_t count) override {
@@ -283,13 +311,15 @@ public:
         m_progress.Advance(count);
     }
     void OnEntryDone(const aqx::ArchiveEntry& entry, const std::string& failure) override {
-        if (entry.unpackedSize > m_nEntryBytes) m_progress.Advance(entry.unpackedSize - m_nEntryBytes);
-        if (failure.empty()) return;
+        if (entry.unpackedSize > m_nEntryBytes)
+            m_progress.Advance(entry.unpackedSize - m_nEntryBytes);
+        if (failure.empty())
+            return;
         m_progress.Clear();
         Fail("extract", m_path + ": '" + entry.name + "' " + failure);
     }
 
-private:
+  private:
     const std::string& m_path;
     aqx::ProgressDisplay& m_progress;
     std::uint64_t m_nEntryBytes = 0;
@@ -303,14 +333,17 @@ int RunExtract(const Arguments& args) {
         std::fprintf(stderr, "aqx extract: %s\n", error.c_str());
         return Usage(kExtractUsage);
     }
-    if (positional.size() != 1) return Usage(kExtractUsage);
+    if (positional.size() != 1)
+        return Usage(kExtractUsage);
     const std::string& path = positional[0];
     std::string folder = options.count('C') ? options['C'] : ".";
     aqx::ArchiveReader reader;
-    if (!OpenArchive("extract", path, reader)) return kExitFailure;
+    if (!OpenArchive("extract", path, reader))
+        return kExitFailure;
     auto folderHost = HostPathOf(folder);
     std::error_code status;
-    if (!folderHost || (!fs::is_directory(*folderHost, status) && !fs::create_directories(*folderHost, status))) {
+    if (!folderHost ||
+        (!fs::is_directory(*folderHost, status) && !fs::create_directories(*folderHost, status))) {
         return Fail("extract", "cannot create the folder '" + folder + "'");
     }
     aqx::ProgressDisplay progress("aqx extract", reader.TotalUnpacked());
@@ -324,15 +357,25 @@ int RunExtract(const Arguments& args) {
     }
     if (failed) {
         return Fail("extract", path + ": " + std::to_string(summary.failed) + " of " +
-                                   std::to_string(reader.NameCount()) + " entries were not extracted");
+                                   std::to_string(reader.NameCount()) +
+                                   " entries were not extracted");
     }
-    std::printf("%s: %d entries extracted into %s\n", path.c_str(), summary.written, folder.c_str());
+    std::printf("%s: %d entries extracted into %s\n", path.c_str(), summary.written,
+                folder.c_str());
     return 0;
 }
 
 }  // namespace
 
-int RunCreateCommand(const Arguments& args) { return RunCreate(args); }
-int RunListCommand(const Arguments& args) { return RunList(args); }
-int RunTestCommand(const Arguments& args) { return RunTest(args); }
-int RunExtractCommand(const Arguments& args) { return RunExtract(args); }
+int RunCreateCommand(const Arguments& args) {
+    return RunCreate(args);
+}
+int RunListCommand(const Arguments& args) {
+    return RunList(args);
+}
+int RunTestCommand(const Arguments& args) {
+    return RunTest(args);
+}
+int RunExtractCommand(const Arguments& args) {
+    return RunExtract(args);
+}

@@ -13,13 +13,14 @@
 namespace aqx {
 
 class ProgressDisplay {
-public:
+  public:
     using Clock = std::function<double()>;  // seconds since some fixed point
 
     // label: "aqx extract"; total: the units the work has (bytes).
     ProgressDisplay(std::string label, std::uint64_t total);
     // For tests: draws on stream when enabled, timed by clock.
-    ProgressDisplay(std::string label, std::uint64_t total, FILE* stream, bool enabled, Clock clock);
+    ProgressDisplay(std::string label, std::uint64_t total, FILE* stream, bool enabled,
+                    Clock clock);
     ~ProgressDisplay();
     ProgressDisplay(const ProgressDisplay&) = delete;
     ProgressDisplay& operator=(const ProgressDisplay&) = delete;
@@ -28,7 +29,7 @@ public:
     // Erases the line, so that a message can be printed.
     void Clear();
 
-private:
+  private:
     void Draw();
 
     std::string m_strLabel;

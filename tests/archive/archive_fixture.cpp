@@ -10,9 +10,10 @@
 namespace aqx::test {
 
 std::string TextData(std::size_t size) {
-    static const char* const kWords[] = {"the ", "installer ", "copies ", "files ", "into ", "a ", "folder ",
-                                         "and ", "archive ", "entries ", "are ", "coded ", "with ", "one ",
-                                         "codec.\n", "Setup ", "reads ", "its ", "script, ", "then "};
+    static const char* const kWords[] = {"the ",   "installer ", "copies ", "files ",   "into ",
+                                         "a ",     "folder ",    "and ",    "archive ", "entries ",
+                                         "are ",   "coded ",     "with ",   "one ",     "codec.\n",
+                                         "Setup ", "reads ",     "its ",    "script, ", "then "};
     std::string text;
     std::uint32_t state = 12345;
     while (text.size() < size) {
@@ -26,7 +27,8 @@ std::string TextData(std::size_t size) {
 std::string RandomData(std::size_t size, unsigned seed) {
     std::mt19937 generator(seed);
     std::string data(size, '\0');
-    for (auto& ch : data) ch = static_cast<char>(generator() & 0xFF);
+    for (auto& ch : data)
+        ch = static_cast<char>(generator() & 0xFF);
     return data;
 }
 
@@ -48,9 +50,12 @@ std::string FileBytes(const std::string& hostPath) {
     return contents.str();
 }
 
-std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+std::vector<std::uint8_t> Bytes(const std::string& text) {
+    return {text.begin(), text.end()};
+}
 
-std::string ArchiveTest::WriteEntries(const std::string& name, int kind, const std::vector<std::string>& entries,
+std::string ArchiveTest::WriteEntries(const std::string& name, int kind,
+                                      const std::vector<std::string>& entries,
                                       std::size_t pieceSize) {
     std::string path = Host(name);
     bool first = true;
@@ -60,7 +65,8 @@ std::string ArchiveTest::WriteEntries(const std::string& name, int kind, const s
         EXPECT_TRUE(file->Open(path.c_str(), mode));
         std::size_t step = pieceSize ? pieceSize : std::max<std::size_t>(entry.size(), 1);
         for (std::size_t at = 0; at < entry.size(); at += step) {
-            file->WritePacked(entry.data() + at, static_cast<UINT>(std::min(step, entry.size() - at)));
+            file->WritePacked(entry.data() + at,
+                              static_cast<UINT>(std::min(step, entry.size() - at)));
         }
         file->Close();
         first = false;
@@ -82,7 +88,8 @@ std::string ArchiveTest::ReadEntry(const std::string& hostPath, int index) {
     return data;
 }
 
-std::string ArchiveTest::DecodeEntry(const std::string& hostPath, int index, EntryDecodeResult* result) {
+std::string ArchiveTest::DecodeEntry(const std::string& hostPath, int index,
+                                     EntryDecodeResult* result) {
     std::unique_ptr<CPackedFile> file(CreatePackedFile(hostPath.c_str(), kindLzw));
     EXPECT_TRUE(file->Open(hostPath.c_str(), CFile::modeRead));
     EXPECT_TRUE(file->SelectEntry(index, 0));
@@ -91,8 +98,10 @@ std::string ArchiveTest::DecodeEntry(const std::string& hostPath, int index, Ent
         data.append(reinterpret_cast<const char*>(piece), count);
         return true;
     });
-    EXPECT_TRUE(outcome.Whole(file->m_nUnpackedSize) || result) << "entry " << index << " is not whole";
-    if (result) *result = outcome;
+    EXPECT_TRUE(outcome.Whole(file->m_nUnpackedSize) || result)
+        << "entry " << index << " is not whole";
+    if (result)
+        *result = outcome;
     return data;
 }
 

@@ -21,18 +21,19 @@ std::string FileBytes(const std::string& hostPath);
 std::vector<std::uint8_t> Bytes(const std::string& text);
 
 class ArchiveTest : public TempFolderTest {
-protected:
+  protected:
     // Writes entries (mode 4097, then mode 1 for each further one) without a name table;
     // WritePacked gets each entry in pieces of pieceSize bytes (0: one call). Returns the
     // archive's host path.
-    std::string WriteEntries(const std::string& name, int kind, const std::vector<std::string>& entries,
-                             std::size_t pieceSize = 0);
+    std::string WriteEntries(const std::string& name, int kind,
+                             const std::vector<std::string>& entries, std::size_t pieceSize = 0);
     // The coded bytes of the first entry of an archive written with WriteEntries.
     std::vector<std::uint8_t> CodedBytes(const std::string& hostPath);
     // Entry index decoded with one Read of its unpacked size.
     std::string ReadEntry(const std::string& hostPath, int index);
     // Entry index decoded piece by piece, confined to its packed bytes.
-    std::string DecodeEntry(const std::string& hostPath, int index, EntryDecodeResult* result = nullptr);
+    std::string DecodeEntry(const std::string& hostPath, int index,
+                            EntryDecodeResult* result = nullptr);
 };
 
 }  // namespace aqx::test

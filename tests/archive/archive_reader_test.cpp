@@ -17,7 +17,8 @@ namespace {
 
 std::string Dword(DWORD value) {
     std::string bytes;
-    for (int i = 0; i < 4; ++i) bytes += static_cast<char>(value >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        bytes += static_cast<char>(value >> (8 * i));
     return bytes;
 }
 
@@ -30,21 +31,25 @@ struct Listed {
 };
 
 class ArchiveReaderTest : public ArchiveTest {
-protected:
+  protected:
     // Entries written through the file classes, then a name table, as a builder of
     // another make could write it (names unchecked).
-    std::string RawArchive(const std::string& name, int kind, const std::vector<std::pair<std::string, std::string>>& entries) {
+    std::string RawArchive(const std::string& name, int kind,
+                           const std::vector<std::pair<std::string, std::string>>& entries) {
         std::vector<std::string> data;
-        for (const auto& entry : entries) data.push_back(entry.second);
+        for (const auto& entry : entries)
+            data.push_back(entry.second);
         std::string path = WriteEntries(name, kind, data);
         std::string bytes = FileBytes(path);
         std::string table = Dword(static_cast<DWORD>(entries.size()));
-        for (const auto& entry : entries) table += Dword(static_cast<DWORD>(entry.first.size())) + entry.first;
+        for (const auto& entry : entries)
+            table += Dword(static_cast<DWORD>(entry.first.size())) + entry.first;
         WriteFile(name, bytes + table + Dword(static_cast<DWORD>(bytes.size())));
         return path;
     }
 
-    std::string Build(const std::string& name, int kind, const std::vector<std::pair<std::string, std::string>>& entries) {
+    std::string Build(const std::string& name, int kind,
+                      const std::vector<std::pair<std::string, std::string>>& entries) {
         ArchiveBuilder builder(kind);
         std::string error;
         EXPECT_TRUE(builder.Begin(Host(name), error)) << error;
@@ -60,7 +65,8 @@ protected:
         std::string error;
         std::vector<Listed> listed;
         if (!reader.Open(path, error)) {
-            if (openError) *openError = error;
+            if (openError)
+                *openError = error;
             return listed;
         }
         ArchiveEntry entry;
@@ -78,7 +84,9 @@ protected:
 
 TEST_F(ArchiveReaderTest, BuiltArchivesReadBackEntryByEntry) {
     const std::vector<std::pair<std::string, std::string>> entries = {
-        {"Readme.txt", TextData(1000)}, {"Empty.dat", ""}, {"Help\\Topics\\Index.txt", RandomData(5000, 3)}};
+        {"Readme.txt", TextData(1000)},
+        {"Empty.dat", ""},
+        {"Help\\Topics\\Index.txt", RandomData(5000, 3)}};
     for (int kind : {kindLzw, kindLzss, kindHuff}) {
         std::string path = Build("built.aqx", kind, entries);
         auto listed = ReadAll(path);
@@ -114,11 +122,13 @@ TEST_F(ArchiveReaderTest, AFailedBuildLeavesTheOldArchive) {
     EXPECT_NE(error.find("climbs out"), std::string::npos);
     builder.Abandon();
     EXPECT_EQ(ReadFile("keep.aqx"), "old contents");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_root), {}), 2);  // keep.aqx, drive_c
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_root), {}),
+              2);  // keep.aqx, drive_c
 }
 
 TEST_F(ArchiveReaderTest, DamagedFramesFailToOpen) {
-    std::string good = FileBytes(Build("good.aqx", kindLzss, {{"one", TextData(500)}, {"two", TextData(700)}}));
+    std::string good =
+        FileBytes(Build("good.aqx", kindLzss, {{"one", TextData(500)}, {"two", TextData(700)}}));
     DWORD tableOffset = static_cast<DWORD>(good.size() - 4 - (4 + 4 + 3 + 4 + 3));
     struct Case {
         std::string what;
@@ -130,12 +140,17 @@ TEST_F(ArchiveReaderTest, DamagedFramesFailToOpen) {
         {"too short", good.substr(0, 12), "too short"},
         {"T past the end", good.substr(0, good.size() - 4) + Dword(0xFFFFFFF0), "outside the file"},
         {"T inside the magic", good.substr(0, good.size() - 4) + Dword(3), "outside the file"},
-        {"N too large", good.substr(0, tableOffset) + Dword(0x7FFFFFFF) + good.substr(tableOffset + 4), "more than"},
-        {"name longer than 255", good.substr(0, tableOffset + 4) + Dword(300) + good.substr(tableOffset + 8),
+        {"N too large",
+         good.substr(0, tableOffset) + Dword(0x7FFFFFFF) + good.substr(tableOffset + 4),
+         "more than"},
+        {"name longer than 255",
+         good.substr(0, tableOffset + 4) + Dword(300) + good.substr(tableOffset + 8),
          "at most 255"},
-        {"negative name length", good.substr(0, tableOffset + 4) + Dword(0xFFFFFFFF) + good.substr(tableOffset + 8),
+        {"negative name length",
+         good.substr(0, tableOffset + 4) + Dword(0xFFFFFFFF) + good.substr(tableOffset + 8),
          "at most 255"},
-        {"name past the end", good.substr(0, tableOffset + 11) + Dword(200) + good.substr(tableOffset + 15),
+        {"name past the end",
+         good.substr(0, tableOffset + 11) + Dword(200) + good.substr(tableOffset + 15),
          "runs past the end"},
         {"not an archive", std::string(100, 'x'), "no archive magic"},
     };
@@ -149,7 +164,8 @@ TEST_F(ArchiveReaderTest, DamagedFramesFailToOpen) {
 
 TEST_F(ArchiveReaderTest, DamagedEntriesAreNamedAndTheRestStillRead) {
     std::string text = TextData(2000);
-    std::string path = RawArchive("entries.aqx", kindLzw, {{"first", text}, {"second", "abc"}, {"third", text}});
+    std::string path =
+        RawArchive("entries.aqx", kindLzw, {{"first", text}, {"second", "abc"}, {"third", text}});
     std::string bytes = FileBytes(path);
     DWORD firstPacked = static_cast<BYTE>(bytes[12]) | static_cast<BYTE>(bytes[13]) << 8;
     std::size_t second = 16 + firstPacked;
@@ -160,9 +176,18 @@ TEST_F(ArchiveReaderTest, DamagedEntriesAreNamedAndTheRestStillRead) {
         std::vector<std::string> expected;  // per entry: "" whole, else a part of the message
     };
     const Case cases[] = {
-        {"claims more than it codes", second, Dword(4), {"", "end code comes after only 3 of 4", ""}},
-        {"claims more than the codec can give", second, Dword(1000), {"", "from only 5 packed bytes", ""}},
-        {"packed size past the table", second + 4, Dword(1 << 20), {"", "runs past the end", "cannot be found"}},
+        {"claims more than it codes",
+         second,
+         Dword(4),
+         {"", "end code comes after only 3 of 4", ""}},
+        {"claims more than the codec can give",
+         second,
+         Dword(1000),
+         {"", "from only 5 packed bytes", ""}},
+        {"packed size past the table",
+         second + 4,
+         Dword(1 << 20),
+         {"", "runs past the end", "cannot be found"}},
         {"code beyond the dictionary", 16, std::string("\x30\xFF\xFF", 3), {"corrupt", "", ""}},
     };
     for (const auto& c : cases) {
@@ -176,7 +201,8 @@ TEST_F(ArchiveReaderTest, DamagedEntriesAreNamedAndTheRestStillRead) {
             if (c.expected[i].empty()) {
                 EXPECT_EQ(found, "") << c.what << ", entry " << i;
             } else {
-                EXPECT_NE(found.find(c.expected[i]), std::string::npos) << c.what << ", entry " << i << ": " << found;
+                EXPECT_NE(found.find(c.expected[i]), std::string::npos)
+                    << c.what << ", entry " << i << ": " << found;
             }
         }
     }
@@ -190,16 +216,18 @@ TEST_F(ArchiveReaderTest, TruncatedCodedDataIsDetected) {
         DWORD packed = static_cast<BYTE>(bytes[12]) | static_cast<BYTE>(bytes[13]) << 8;
         DWORD keep = packed / 2;
         std::string cut = bytes.substr(0, 12) + Dword(keep) + bytes.substr(16, keep);
-        WriteFile("cut.aqx", cut + Dword(1) + Dword(3) + "cut" + Dword(static_cast<DWORD>(cut.size())));
+        WriteFile("cut.aqx",
+                  cut + Dword(1) + Dword(3) + "cut" + Dword(static_cast<DWORD>(cut.size())));
         auto listed = ReadAll(path);
         ASSERT_EQ(listed.size(), 1u);
-        EXPECT_NE(listed[0].damage.find("ends too early"), std::string::npos) << kind << ": " << listed[0].damage;
+        EXPECT_NE(listed[0].damage.find("ends too early"), std::string::npos)
+            << kind << ": " << listed[0].damage;
     }
 }
 
 TEST_F(ArchiveReaderTest, ASmallFileClaimingFourGigabytesFailsAtOnce) {
-    std::string path = WriteFile("claim.aqx", "QXFFLZSS" + Dword(0xFFFFFFFF) + Dword(4) + "abcd" + Dword(1) + Dword(1) +
-                                                  "a" + Dword(20));
+    std::string path = WriteFile("claim.aqx", "QXFFLZSS" + Dword(0xFFFFFFFF) + Dword(4) + "abcd" +
+                                                  Dword(1) + Dword(1) + "a" + Dword(20));
     auto listed = ReadAll(path);
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0].problem, "it claims 4294967295 bytes from only 4 packed bytes");
@@ -209,13 +237,15 @@ TEST_F(ArchiveReaderTest, ASmallFileClaimingFourGigabytesFailsAtOnce) {
 TEST_F(ArchiveReaderTest, NamesAndEntriesMustMatchInNumber) {
     std::string path = WriteEntries("count.aqx", kindHuff, {"a", "b"});
     std::string bytes = FileBytes(path);
-    WriteFile("count.aqx", bytes + Dword(3) + Dword(1) + "a" + Dword(1) + "b" + Dword(1) + "c" + Dword(static_cast<DWORD>(bytes.size())));
+    WriteFile("count.aqx", bytes + Dword(3) + Dword(1) + "a" + Dword(1) + "b" + Dword(1) + "c" +
+                               Dword(static_cast<DWORD>(bytes.size())));
     auto listed = ReadAll(path);
     ASSERT_EQ(listed.size(), 3u);
     EXPECT_EQ(listed[1].damage, "");
     EXPECT_NE(listed[2].damage.find("no entry"), std::string::npos);
 
-    WriteFile("count.aqx", bytes + Dword(1) + Dword(1) + "a" + Dword(static_cast<DWORD>(bytes.size())));
+    WriteFile("count.aqx",
+              bytes + Dword(1) + Dword(1) + "a" + Dword(static_cast<DWORD>(bytes.size())));
     ArchiveReader reader;
     std::string error;
     ASSERT_TRUE(reader.Open(path, error));
@@ -228,17 +258,26 @@ TEST_F(ArchiveReaderTest, UnsafeNamesAreRecognised) {
         bool safe;
     };
     const Case cases[] = {
-        {"Readme.txt", true},       {"Help\\Topics\\Index.txt", true}, {"a..b\\...", true},
-        {"..\\evil.txt", false},    {"a\\..\\..\\evil", false},         {"a/../evil", false},
-        {"\\Windows\\evil", false}, {"/etc/evil", false},               {"C:\\evil", false},
-        {"C:evil", false},          {"", false},                        {std::string("..\0x", 4), false},
+        {"Readme.txt", true},
+        {"Help\\Topics\\Index.txt", true},
+        {"a..b\\...", true},
+        {"..\\evil.txt", false},
+        {"a\\..\\..\\evil", false},
+        {"a/../evil", false},
+        {"\\Windows\\evil", false},
+        {"/etc/evil", false},
+        {"C:\\evil", false},
+        {"C:evil", false},
+        {"", false},
+        {std::string("..\0x", 4), false},
         {"sub\\..", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(UnsafeNameReason(c.name).empty(), c.safe) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(UnsafeNameReason(c.name).empty(), c.safe) << c.name;
 }
 
 class Recorder : public ExtractObserver {
-public:
+  public:
     void OnEntryDone(const ArchiveEntry& entry, const std::string& failure) override {
         outcomes.push_back(entry.name + ": " + failure);
     }
@@ -276,7 +315,8 @@ TEST_F(ArchiveReaderTest, ExtractionWritesSafeWholeEntriesOnly) {
     EXPECT_EQ(recorder.outcomes[0], "Help\\Topics\\Index.txt: ");
     EXPECT_NE(recorder.outcomes[1].find("refused: the name climbs out"), std::string::npos);
     EXPECT_NE(recorder.outcomes[2].find("refused: the name carries a drive"), std::string::npos);
-    EXPECT_NE(recorder.outcomes[3].find("damaged: its end code comes after only 3000 of 3001"), std::string::npos);
+    EXPECT_NE(recorder.outcomes[3].find("damaged: its end code comes after only 3000 of 3001"),
+              std::string::npos);
     EXPECT_EQ(ReadFile("target/Help/Topics/Index.txt"), text);
     EXPECT_EQ(ReadFile("target/kept.txt"), "the old file");
     EXPECT_EQ(ReadFile("target/new.txt"), "fresh");

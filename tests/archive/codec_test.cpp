@@ -40,7 +40,8 @@ TEST_F(CodecTest, ExamplesAreCodedByteForByte) {
     for (const auto& c : cases) {
         std::string path = WriteEntries("example.aqx", c.kind, {c.input});
         Coded coded = CodedBytes(path);
-        if (c.prefixOnly) coded.resize(std::min(coded.size(), c.expected.size()));
+        if (c.prefixOnly)
+            coded.resize(std::min(coded.size(), c.expected.size()));
         EXPECT_EQ(coded, c.expected) << "kind " << c.kind << " input '" << c.input << "'";
         EXPECT_EQ(ReadEntry(path, 0), c.input);
     }
@@ -60,7 +61,8 @@ TEST_F(CodecTest, WritersAgreeWithPlainTranscriptions) {
         int kind;
         std::function<Coded(const std::string&)> reference;
     };
-    const Coder coders[] = {{kindLzw, ReferenceLzw}, {kindLzss, ReferenceLzss}, {kindHuff, ReferenceHuff}};
+    const Coder coders[] = {
+        {kindLzw, ReferenceLzw}, {kindLzss, ReferenceLzss}, {kindHuff, ReferenceHuff}};
     const std::vector<std::string> inputs = {
         "",
         "x",
@@ -78,8 +80,8 @@ TEST_F(CodecTest, WritersAgreeWithPlainTranscriptions) {
     for (const auto& coder : coders) {
         for (const auto& input : inputs) {
             std::string path = WriteEntries("agree.aqx", coder.kind, {input}, 777);
-            EXPECT_EQ(CodedBytes(path), coder.reference(input)) << "kind " << coder.kind << ", " << input.size()
-                                                                 << " bytes";
+            EXPECT_EQ(CodedBytes(path), coder.reference(input))
+                << "kind " << coder.kind << ", " << input.size() << " bytes";
         }
     }
 }
@@ -94,7 +96,8 @@ TEST_F(CodecTest, EveryCodecRoundTripsAcrossSizesAndData) {
                 std::string data = make(size);
                 std::string path = WriteEntries("trip.aqx", kind, {data});
                 EXPECT_EQ(ReadEntry(path, 0), data) << "kind " << kind << ", " << size << " bytes";
-                EXPECT_EQ(DecodeEntry(path, 0), data) << "kind " << kind << ", " << size << " bytes";
+                EXPECT_EQ(DecodeEntry(path, 0), data)
+                    << "kind " << kind << ", " << size << " bytes";
             }
         }
     }
@@ -130,13 +133,15 @@ TEST_F(CodecTest, LzwWidensAtCode512AndRestartsAfter32767) {
     std::size_t bit = 0;
     auto next = [&](int width) {
         int code = 0;
-        for (int i = 0; i < width; ++i, ++bit) code = code << 1 | ((coded[bit / 8] >> (7 - bit % 8)) & 1);
+        for (int i = 0; i < width; ++i, ++bit)
+            code = code << 1 | ((coded[bit / 8] >> (7 - bit % 8)) & 1);
         return code;
     };
     int width = 9, codes = 0, widenings = 0, restarts = 0, widthAtRestart = 0;
     for (;;) {
         int code = next(width);
-        if (code == CLzwFile::kEndCode) break;
+        if (code == CLzwFile::kEndCode)
+            break;
         if (code == CLzwFile::kWidenCode) {
             ++widenings;
             ++width;
@@ -170,7 +175,8 @@ TEST_F(CodecTest, HuffmanHalvesItsWeightsAndStaysInStep) {
 }
 
 TEST_F(CodecTest, EntriesOfOneArchiveDecodeEachFromTheInitialState) {
-    const std::vector<std::string> entries = {TextData(5000), "", RandomData(300, 9), TextData(5000), "q"};
+    const std::vector<std::string> entries = {TextData(5000), "", RandomData(300, 9),
+                                              TextData(5000), "q"};
     for (int kind : {kindLzw, kindLzss, kindHuff}) {
         std::string path = WriteEntries("multi.aqx", kind, entries);
         for (int i = static_cast<int>(entries.size()) - 1; i >= 0; --i) {

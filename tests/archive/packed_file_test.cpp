@@ -4,7 +4,6 @@
 
 #include <memory>
 #include <string>
-#include <typeinfo>
 
 #include "archive/huff_file.h"
 #include "archive/lzss_file.h"
@@ -17,7 +16,8 @@ namespace {
 
 std::string Dword(DWORD value) {
     std::string bytes;
-    for (int i = 0; i < 4; ++i) bytes += static_cast<char>(value >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        bytes += static_cast<char>(value >> (8 * i));
     return bytes;
 }
 
@@ -29,12 +29,9 @@ TEST_F(PackedFileTest, KindComesFromAllEightMagicBytes) {
         int kind;
     };
     const Case cases[] = {
-        {"QXFFHUFF", kindHuff},
-        {"QXFFLZSS and more", kindLzss},
-        {"QXFFLZW ", kindLzw},
-        {std::string("QXFFLZW\0", 8), kindNone},
-        {"qxfflzss", kindNone},
-        {"QXFFLZS", kindNone},  // 7 bytes
+        {"QXFFHUFF", kindHuff}, {"QXFFLZSS and more", kindLzss},
+        {"QXFFLZW ", kindLzw},  {std::string("QXFFLZW\0", 8), kindNone},
+        {"qxfflzss", kindNone}, {"QXFFLZS", kindNone},  // 7 bytes
         {"", kindNone},
     };
     for (const auto& c : cases) {
@@ -47,13 +44,13 @@ TEST_F(PackedFileTest, KindComesFromAllEightMagicBytes) {
 TEST_F(PackedFileTest, TheFactoryPicksTheClassByMagicOrByDefault) {
     WriteFile("a.aqx", "QXFFHUFF");
     std::unique_ptr<CPackedFile> byMagic(CreatePackedFile(Host("a.aqx").c_str(), kindLzw));
-    EXPECT_EQ(typeid(*byMagic), typeid(CHuffFile));
+    EXPECT_NE(dynamic_cast<CHuffFile*>(byMagic.get()), nullptr);
     std::unique_ptr<CPackedFile> missing(CreatePackedFile(Host("none.aqx").c_str(), kindLzw));
-    EXPECT_EQ(typeid(*missing), typeid(CStoredFile));
+    EXPECT_NE(dynamic_cast<CStoredFile*>(missing.get()), nullptr);
     std::unique_ptr<CPackedFile> empty(CreatePackedFile("", kindLzss));
-    EXPECT_EQ(typeid(*empty), typeid(CLzssFile));
+    EXPECT_NE(dynamic_cast<CLzssFile*>(empty.get()), nullptr);
     std::unique_ptr<CPackedFile> null(CreatePackedFile(nullptr, 7));
-    EXPECT_EQ(typeid(*null), typeid(CStoredFile));
+    EXPECT_NE(dynamic_cast<CStoredFile*>(null.get()), nullptr);
 }
 
 TEST_F(PackedFileTest, OpenRefusesOtherModesAndAppendingWithTheWrongCodec) {
@@ -126,7 +123,8 @@ TEST_F(PackedFileTest, AFileWithoutMagicIsReadAsItStands) {
 }
 
 TEST_F(PackedFileTest, EntriesOfAnUnknownMagicPassUnchanged) {
-    std::string path = WriteFile("stored.aqx", "NOTMAGIC" + Dword(3) + Dword(3) + "abc" + Dword(2) + Dword(2) + "de");
+    std::string path = WriteFile(
+        "stored.aqx", "NOTMAGIC" + Dword(3) + Dword(3) + "abc" + Dword(2) + Dword(2) + "de");
     std::unique_ptr<CPackedFile> file(CreatePackedFile(path.c_str(), kindLzw));
     ASSERT_TRUE(file->Open(path.c_str(), CFile::modeRead));
     ASSERT_TRUE(file->SelectEntry(1, 0));
@@ -137,7 +135,7 @@ TEST_F(PackedFileTest, EntriesOfAnUnknownMagicPassUnchanged) {
 
 // Exposes the bit writer.
 class BitWriterProbe : public CStoredFile {
-public:
+  public:
     using CPackedFile::FlushBits;
     using CPackedFile::PutBit;
     using CPackedFile::PutBits;
@@ -146,7 +144,8 @@ public:
 TEST_F(PackedFileTest, BitsArePackedMostSignificantFirst) {
     BitWriterProbe file;
     ASSERT_TRUE(file.Open(Host("bits.bin").c_str(), CFile::modeCreate | CFile::modeWrite));
-    for (int bit : {1, 0, 1, 0, 0, 0, 0, 0}) file.PutBit(bit);
+    for (int bit : {1, 0, 1, 0, 0, 0, 0, 0})
+        file.PutBit(bit);
     file.PutBits(0x5, 3);  // 101, then padded with zeros
     file.FlushBits();
     file.Close();
@@ -170,7 +169,8 @@ TEST_F(PackedFileTest, ConfinedDecodingStopsAtTheEntrysOwnBytes) {
 }
 
 TEST_F(PackedFileTest, AHugeClaimedSizeAllocatesNothingAndEndsQuickly) {
-    std::string path = WriteFile("claim.aqx", "QXFFLZW " + Dword(0xFFFFFFFF) + Dword(4) + "\x30\x98\x8C\x70");
+    std::string path =
+        WriteFile("claim.aqx", "QXFFLZW " + Dword(0xFFFFFFFF) + Dword(4) + "\x30\x98\x8C\x70");
     for (int kind : {kindLzw, kindLzss, kindHuff}) {
         std::string bytes = FileBytes(path);
         bytes.replace(0, 8, PackedMagic(kind));

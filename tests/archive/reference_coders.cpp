@@ -6,9 +6,10 @@ namespace aqx::test {
 namespace {
 
 class BitSink {
-public:
+  public:
     void PutBit(int bit) {
-        if (bit) m_rack |= m_mask;
+        if (bit)
+            m_rack |= m_mask;
         m_mask >>= 1;
         if (m_mask == 0) {
             m_bytes.push_back(static_cast<std::uint8_t>(m_rack));
@@ -17,14 +18,16 @@ public:
         }
     }
     void PutBits(unsigned code, int n) {
-        for (int bit = n - 1; bit >= 0; --bit) PutBit((code >> bit) & 1);
+        for (int bit = n - 1; bit >= 0; --bit)
+            PutBit((code >> bit) & 1);
     }
     std::vector<std::uint8_t> Finish() {
-        if (m_mask != 0x80) m_bytes.push_back(static_cast<std::uint8_t>(m_rack));
+        if (m_mask != 0x80)
+            m_bytes.push_back(static_cast<std::uint8_t>(m_rack));
         return m_bytes;
     }
 
-private:
+  private:
     std::vector<std::uint8_t> m_bytes;
     int m_rack = 0;
     int m_mask = 0x80;
@@ -44,7 +47,8 @@ std::vector<std::uint8_t> ReferenceLzw(const std::string& data) {
     std::vector<Slot> slots(kSlots);
     int nextCode = 259, codeBits = 9, widenAt = 511;
     auto reset = [&] {
-        for (auto& slot : slots) slot.code = -1;
+        for (auto& slot : slots)
+            slot.code = -1;
         nextCode = 259;
         codeBits = 9;
         widenAt = 511;
@@ -53,9 +57,12 @@ std::vector<std::uint8_t> ReferenceLzw(const std::string& data) {
         int slot = (byte << 7) ^ prefix;
         int step = slot == 0 ? 1 : kSlots - slot;
         for (;;) {
-            if (slots[slot].code == -1 || (slots[slot].prefix == prefix && slots[slot].byte == byte)) return slot;
+            if (slots[slot].code == -1 ||
+                (slots[slot].prefix == prefix && slots[slot].byte == byte))
+                return slot;
             slot -= step;
-            if (slot < 0) slot += kSlots;
+            if (slot < 0)
+                slot += kSlots;
         }
     };
     BitSink out;
@@ -101,12 +108,14 @@ std::vector<std::uint8_t> ReferenceLzss(const std::string& data) {
         }
     };
     auto insert = [&](int r) {
-        if (r == 0) return 0;
+        if (r == 0)
+            return 0;
         int best = 0;
         int t = larger[kRoot];
         for (;;) {
             int count = 0;
-            while (count < F && byteAt(r + count) == byteAt(t + count)) ++count;
+            while (count < F && byteAt(r + count) == byteAt(t + count))
+                ++count;
             if (count >= best) {
                 best = count;
                 matchPos = t;
@@ -115,8 +124,10 @@ std::vector<std::uint8_t> ReferenceLzss(const std::string& data) {
                 parent[r] = parent[t];
                 smaller[r] = smaller[t];
                 larger[r] = larger[t];
-                if (smaller[t]) parent[smaller[t]] = r;
-                if (larger[t]) parent[larger[t]] = r;
+                if (smaller[t])
+                    parent[smaller[t]] = r;
+                if (larger[t])
+                    parent[larger[t]] = r;
                 linkTo(t, r);
                 parent[t] = 0;
                 return F;
@@ -132,21 +143,28 @@ std::vector<std::uint8_t> ReferenceLzss(const std::string& data) {
         }
     };
     auto putInPlace = [&](int p, int c) {
-        if (c) parent[c] = parent[p];
+        if (c)
+            parent[c] = parent[p];
         linkTo(p, c);
         parent[p] = 0;
     };
     auto remove = [&](int p) {
-        if (parent[p] == 0) return;
-        if (larger[p] == 0) return putInPlace(p, smaller[p]);
-        if (smaller[p] == 0) return putInPlace(p, larger[p]);
+        if (parent[p] == 0)
+            return;
+        if (larger[p] == 0)
+            return putInPlace(p, smaller[p]);
+        if (smaller[p] == 0)
+            return putInPlace(p, larger[p]);
         int q = smaller[p];
-        while (larger[q]) q = larger[q];
+        while (larger[q])
+            q = larger[q];
         putInPlace(q, smaller[q]);
         smaller[q] = smaller[p];
         larger[q] = larger[p];
-        if (smaller[q]) parent[smaller[q]] = q;
-        if (larger[q]) parent[larger[q]] = q;
+        if (smaller[q])
+            parent[smaller[q]] = q;
+        if (larger[q])
+            parent[larger[q]] = q;
         parent[q] = parent[p];
         linkTo(p, q);
         parent[p] = 0;
@@ -155,13 +173,15 @@ std::vector<std::uint8_t> ReferenceLzss(const std::string& data) {
     BitSink out;
     std::size_t input = 0;
     int fill = 0;
-    while (fill < F && input < data.size()) window[1 + fill++] = static_cast<std::uint8_t>(data[input++]);
+    while (fill < F && input < data.size())
+        window[1 + fill++] = static_cast<std::uint8_t>(data[input++]);
     if (fill > 0) {
         int pos = 1, lookAhead = fill, matchLength = 0;
         larger[kRoot] = 1;
         parent[1] = kRoot;
         while (lookAhead > 0) {
-            if (matchLength > lookAhead) matchLength = lookAhead;
+            if (matchLength > lookAhead)
+                matchLength = lookAhead;
             int replace;
             if (matchLength <= 1) {
                 out.PutBit(1);
@@ -182,7 +202,8 @@ std::vector<std::uint8_t> ReferenceLzss(const std::string& data) {
                     --lookAhead;
                 }
                 pos = (pos + 1) % N;
-                if (lookAhead != 0) matchLength = insert(pos);
+                if (lookAhead != 0)
+                    matchLength = insert(pos);
             }
         }
     }
@@ -239,7 +260,8 @@ std::vector<std::uint8_t> ReferenceHuff(const std::string& data) {
     auto halve = [&] {
         int j = nextFree - 1;
         for (int i = nextFree - 1; i >= 0; --i) {
-            if (!nodes[i].leaf) continue;
+            if (!nodes[i].leaf)
+                continue;
             nodes[j] = nodes[i];
             nodes[j].weight = (nodes[j].weight + 1) / 2;
             --j;
@@ -247,9 +269,11 @@ std::vector<std::uint8_t> ReferenceHuff(const std::string& data) {
         for (int i = nextFree - 2; j >= 0; i -= 2, --j) {
             unsigned weight = nodes[i].weight + nodes[i + 1].weight;
             int k = j + 1;
-            while (weight < nodes[k].weight) ++k;
+            while (weight < nodes[k].weight)
+                ++k;
             --k;
-            for (int move = j; move < k; ++move) nodes[move] = nodes[move + 1];
+            for (int move = j; move < k; ++move)
+                nodes[move] = nodes[move + 1];
             nodes[k] = {weight, 0, false, i};
         }
         for (int i = nextFree - 1; i >= 0; --i) {
@@ -263,12 +287,14 @@ std::vector<std::uint8_t> ReferenceHuff(const std::string& data) {
         nodes[0].parent = -1;
     };
     auto bump = [&](int c) {
-        if (nodes[0].weight == 0x8000) halve();
+        if (nodes[0].weight == 0x8000)
+            halve();
         int n = leafOf[c];
         while (n != -1) {
             ++nodes[n].weight;
             int m = n;
-            while (m > 0 && nodes[m - 1].weight < nodes[n].weight) --m;
+            while (m > 0 && nodes[m - 1].weight < nodes[n].weight)
+                --m;
             if (m != n) {
                 exchange(n, m);
                 n = m;
@@ -280,8 +306,10 @@ std::vector<std::uint8_t> ReferenceHuff(const std::string& data) {
     auto putSymbol = [&](int s) {
         int n = leafOf[s] != -1 ? leafOf[s] : leafOf[257];
         std::vector<int> bits;
-        for (; n != 0; n = nodes[n].parent) bits.push_back(n % 2 == 0 ? 1 : 0);
-        for (auto it = bits.rbegin(); it != bits.rend(); ++it) out.PutBit(*it);
+        for (; n != 0; n = nodes[n].parent)
+            bits.push_back(n % 2 == 0 ? 1 : 0);
+        for (auto it = bits.rbegin(); it != bits.rend(); ++it)
+            out.PutBit(*it);
         if (leafOf[s] == -1) {
             out.PutBits(s, 8);
             addLeaf(s);

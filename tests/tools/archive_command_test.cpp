@@ -18,20 +18,24 @@ namespace fs = std::filesystem;
 
 std::string Dword(std::uint32_t value) {
     std::string bytes;
-    for (int i = 0; i < 4; ++i) bytes += static_cast<char>(value >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        bytes += static_cast<char>(value >> (8 * i));
     return bytes;
 }
 
 class ArchiveCommandTest : public TempFolderTest {
-protected:
-    ProcessResult Aqx(const std::vector<std::string>& args) { return RunProcess(ToolPath("aqx"), args); }
+  protected:
+    ProcessResult Aqx(const std::vector<std::string>& args) {
+        return RunProcess(ToolPath("aqx"), args);
+    }
 
     void MakeTree() {
         WriteFile("src/Readme.txt", "Read me first.\n");
         WriteFile("src/Help/Topics/Index.txt", std::string(20000, 'i') + "index");
         WriteFile("src/Help/empty.dat", "");
         std::string binary;
-        for (int i = 0; i < 50000; ++i) binary += static_cast<char>((i * 7919) >> 3);
+        for (int i = 0; i < 50000; ++i)
+            binary += static_cast<char>((i * 7919) >> 3);
         WriteFile("src/bin/tool.bin", binary);
     }
 
@@ -51,13 +55,17 @@ protected:
                     bits -= 8;
                 }
             };
-            for (char ch : data) put(0x100u | static_cast<std::uint8_t>(ch), 9);
+            for (char ch : data)
+                put(0x100u | static_cast<std::uint8_t>(ch), 9);
             put(0, 13);
-            if (bits) coded += static_cast<char>(rack << (8 - bits));
-            bytes += Dword(static_cast<std::uint32_t>(data.size())) + Dword(static_cast<std::uint32_t>(coded.size())) + coded;
+            if (bits)
+                coded += static_cast<char>(rack << (8 - bits));
+            bytes += Dword(static_cast<std::uint32_t>(data.size())) +
+                     Dword(static_cast<std::uint32_t>(coded.size())) + coded;
         }
         std::string table = Dword(static_cast<std::uint32_t>(entries.size()));
-        for (const auto& entry : entries) table += Dword(static_cast<std::uint32_t>(entry.first.size())) + entry.first;
+        for (const auto& entry : entries)
+            table += Dword(static_cast<std::uint32_t>(entry.first.size())) + entry.first;
         return bytes + table + Dword(static_cast<std::uint32_t>(bytes.size()));
     }
 
@@ -66,7 +74,8 @@ protected:
         std::size_t at = 8;
         for (int k = 0; k < index; ++k) {
             std::uint32_t packed = 0;
-            for (int i = 3; i >= 0; --i) packed = packed << 8 | static_cast<std::uint8_t>(archive[at + 4 + i]);
+            for (int i = 3; i >= 0; --i)
+                packed = packed << 8 | static_cast<std::uint8_t>(archive[at + 4 + i]);
             at += 8 + packed;
         }
         archive.replace(at, 4, Dword(size));
@@ -77,15 +86,18 @@ TEST_F(ArchiveCommandTest, EveryCodecRoundTripsAFolderTree) {
     MakeTree();
     for (std::string codec : {"lzw", "lzss", "huff"}) {
         std::string archive = codec + ".aqx";
-        auto created = Aqx({"create", "-m", codec, "-C", "src", archive, "Readme.txt", "Help", "bin"});
+        auto created =
+            Aqx({"create", "-m", codec, "-C", "src", archive, "Readme.txt", "Help", "bin"});
         ASSERT_EQ(created.exitCode, 0) << created.err;
         auto tested = Aqx({"test", archive});
         EXPECT_EQ(tested.exitCode, 0) << tested.err;
         EXPECT_EQ(tested.out, archive + ": all 4 entries are whole\n");
         auto extracted = Aqx({"extract", archive, "-C", "out-" + codec});
         ASSERT_EQ(extracted.exitCode, 0) << extracted.err;
-        for (std::string file : {"Readme.txt", "Help/Topics/Index.txt", "Help/empty.dat", "bin/tool.bin"}) {
-            EXPECT_EQ(ReadFile("out-" + codec + "/" + file), ReadFile("src/" + file)) << codec << " " << file;
+        for (std::string file :
+             {"Readme.txt", "Help/Topics/Index.txt", "Help/empty.dat", "bin/tool.bin"}) {
+            EXPECT_EQ(ReadFile("out-" + codec + "/" + file), ReadFile("src/" + file))
+                << codec << " " << file;
         }
     }
 }
@@ -143,34 +155,43 @@ TEST_F(ArchiveCommandTest, BadInvocationsFailWithOneClearLine) {
         auto result = Aqx(c.args);
         EXPECT_EQ(result.exitCode, c.exitCode) << c.message << ": " << result.err;
         EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
-        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), c.exitCode == 2 && c.message.find("usage") == std::string::npos ? 2 : 1)
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'),
+                  c.exitCode == 2 && c.message.find("usage") == std::string::npos ? 2 : 1)
             << result.err;
     }
     EXPECT_FALSE(fs::exists(Host("x.aqx")));
 }
 
 TEST_F(ArchiveCommandTest, TestNamesEveryDamagedEntry) {
-    std::string archive = HandMadeArchive({{"good.txt", "fine"}, {"bad.txt", "short"}, {"also-good.txt", "ok"}});
+    std::string archive =
+        HandMadeArchive({{"good.txt", "fine"}, {"bad.txt", "short"}, {"also-good.txt", "ok"}});
     SetUnpackedSize(archive, 1, 6);  // bad.txt claims 6 bytes but codes 5
     WriteFile("damaged.aqx", archive);
     auto result = Aqx({"test", "damaged.aqx"});
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.err,
-              "aqx test: damaged.aqx: 'bad.txt' is damaged: its end code comes after only 5 of 6 bytes\n"
-              "aqx test: damaged.aqx: 1 of 3 entries are damaged\n");
+    EXPECT_EQ(
+        result.err,
+        "aqx test: damaged.aqx: 'bad.txt' is damaged: its end code comes after only 5 of 6 bytes\n"
+        "aqx test: damaged.aqx: 1 of 3 entries are damaged\n");
 }
 
 TEST_F(ArchiveCommandTest, ExtractRefusesUnsafeNamesAndKeepsFilesOfDamagedEntries) {
-    std::string archive = HandMadeArchive(
-        {{"..\\escape.txt", "x"}, {"\\abs.txt", "x"}, {"C:\\drive.txt", "x"}, {"kept.txt", "new"}, {"Sub\\ok.txt", "ok"}});
+    std::string archive = HandMadeArchive({{"..\\escape.txt", "x"},
+                                           {"\\abs.txt", "x"},
+                                           {"C:\\drive.txt", "x"},
+                                           {"kept.txt", "new"},
+                                           {"Sub\\ok.txt", "ok"}});
     SetUnpackedSize(archive, 3, 4);  // kept.txt now claims 4 bytes
     WriteFile("evil.aqx", archive);
     WriteFile("target/kept.txt", "old");
     auto result = Aqx({"extract", "evil.aqx", "-C", "target"});
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_NE(result.err.find("'..\\escape.txt' refused: the name climbs out"), std::string::npos) << result.err;
-    EXPECT_NE(result.err.find("'\\abs.txt' refused: the name is an absolute path"), std::string::npos);
-    EXPECT_NE(result.err.find("'C:\\drive.txt' refused: the name carries a drive"), std::string::npos);
+    EXPECT_NE(result.err.find("'..\\escape.txt' refused: the name climbs out"), std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find("'\\abs.txt' refused: the name is an absolute path"),
+              std::string::npos);
+    EXPECT_NE(result.err.find("'C:\\drive.txt' refused: the name carries a drive"),
+              std::string::npos);
     EXPECT_NE(result.err.find("'kept.txt' damaged"), std::string::npos);
     EXPECT_NE(result.err.find("4 of 5 entries were not extracted"), std::string::npos);
     EXPECT_EQ(ReadFile("target/kept.txt"), "old");
