@@ -33,7 +33,7 @@ protected:
         std::ifstream in(m_folder.Root() + "/run.log");
         return {std::istreambuf_iterator<char>(in), {}};
     }
-    std::string Setup() const { return m_folder.Root() + "/dist/setup"; }
+    std::string SetupPath() const { return m_folder.Root() + "/dist/setup"; }
 
     // The folder with drive C: inside it, as the other tests have.
     struct Folder : aqx::test::TempFolderTest {
@@ -45,7 +45,7 @@ protected:
 };
 
 TEST_F(SetupX11Test, KeysAndTypingWalkTheSequence) {
-    Child setup(Setup(), {});
+    Child setup(SetupPath(), {});
     ASSERT_TRUE(setup.Started());
     // The billboard takes the title once the sequence starts; the welcome dialog has it too.
     Window welcome = 0, billboard = 0;
@@ -81,7 +81,7 @@ TEST_F(SetupX11Test, KeysAndTypingWalkTheSequence) {
 }
 
 TEST_F(SetupX11Test, TheCloseBoxEndsTheRun) {
-    Child setup(Setup(), {});
+    Child setup(SetupPath(), {});
     ASSERT_TRUE(setup.Started());
     Window welcome = 0;
     ASSERT_TRUE(WaitUntil([&] {
