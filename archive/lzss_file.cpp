@@ -175,7 +175,7 @@ void CLzssFile::TakePlace(int r, int t) {
     m_child[m_child[1][parent] == t ? 1 : 0][parent] = static_cast<std::uint16_t>(r);
     m_parent[t] = 0;
     LinkBetween(r, m_prev[t], m_next[t]);
-    NoteReplaced(r, t);
+    NoteReplaced(r);
 }
 
 void CLzssFile::Attach(int r, int t, int direction) {
@@ -229,35 +229,56 @@ bool CLzssFile::FindFromFinger(int r, int finger, Neighbours& found) const {
     return false;
 }
 
+// A run's first and last positions change only when a position at its edge comes or goes,
+// which its neighbours in the order tell without touching the table of runs.
+bool CLzssFile::IsRunStart(int p, int prefix) const {
+    int before = m_prev[p];
+    return before == 0 || PrefixOf(before) != prefix;
+}
+
+bool CLzssFile::IsRunEnd(int p, int prefix) const {
+    int after = m_next[p];
+    return after == 0 || PrefixOf(after) != prefix;
+}
+
 void CLzssFile::NoteInserted(int r) {
     int prefix = PrefixOf(r);
+    bool start = IsRunStart(r, prefix);
+    bool end = IsRunEnd(r, prefix);
+    if (!start && !end)
+        return;
     Run& run = m_pRuns[prefix];
     auto position = static_cast<std::uint16_t>(r);
-    if (run.first == 0) {
+    if (start && end) {
         run.first = run.last = position;
         m_runWords[prefix >> 6] |= std::uint64_t{1} << (prefix & 63);
         m_runSummary[prefix >> 12] |= std::uint64_t{1} << ((prefix >> 6) & 63);
         return;
     }
-    if (m_prev[r] == 0 || PrefixOf(m_prev[r]) != prefix)
+    if (start)
         run.first = position;
-    if (m_next[r] == 0 || PrefixOf(m_next[r]) != prefix)
+    if (end)
         run.last = position;
 }
 
-void CLzssFile::NoteReplaced(int r, int t) {
+void CLzssFile::NoteReplaced(int r) {
     int prefix = PrefixOf(r);
-    Run& run = m_pRuns[prefix];
-    if (run.first == t)
-        run.first = static_cast<std::uint16_t>(r);
-    if (run.last == t)
-        run.last = static_cast<std::uint16_t>(r);
+    bool start = IsRunStart(r, prefix);
+    bool end = IsRunEnd(r, prefix);
+    if (start)
+        m_pRuns[prefix].first = static_cast<std::uint16_t>(r);
+    if (end)
+        m_pRuns[prefix].last = static_cast<std::uint16_t>(r);
 }
 
 void CLzssFile::NoteRemoved(int p) {
     int prefix = PrefixOf(p);
+    bool start = IsRunStart(p, prefix);
+    bool end = IsRunEnd(p, prefix);
+    if (!start && !end)
+        return;
     Run& run = m_pRuns[prefix];
-    if (run.first == p && run.last == p) {
+    if (start && end) {
         run.first = run.last = 0;
         std::uint64_t& word = m_runWords[prefix >> 6];
         word &= ~(std::uint64_t{1} << (prefix & 63));
@@ -265,9 +286,9 @@ void CLzssFile::NoteRemoved(int p) {
             m_runSummary[prefix >> 12] &= ~(std::uint64_t{1} << ((prefix >> 6) & 63));
         return;
     }
-    if (run.first == p)
+    if (start)
         run.first = m_next[p];
-    if (run.last == p)
+    if (end)
         run.last = m_prev[p];
 }
 

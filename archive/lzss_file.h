@@ -79,7 +79,9 @@ class CLzssFile : public CPackedFile {
     [[gnu::always_inline]] inline bool FindFromRuns(int r, Neighbours& found) const;
     [[gnu::always_inline]] inline void NoteInserted(int r);
     [[gnu::always_inline]] inline void NoteRemoved(int p);
-    [[gnu::always_inline]] inline void NoteReplaced(int r, int t);
+    [[gnu::always_inline]] inline void NoteReplaced(int r);
+    [[gnu::always_inline]] inline bool IsRunStart(int p, int prefix) const;
+    [[gnu::always_inline]] inline bool IsRunEnd(int p, int prefix) const;
     [[gnu::always_inline]] inline int RunBefore(
         int prefix) const;  // the nearest existing run below prefix, or -1
     [[gnu::always_inline]] inline int RunAfter(
