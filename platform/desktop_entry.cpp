@@ -301,30 +301,5 @@ std::optional<std::vector<std::string>> ExpandExec(std::string_view exec,
     return command;
 }
 
-bool IsValidUtf8(std::string_view text) {
-    std::size_t at = 0;
-    while (at < text.size()) {
-        auto byte = static_cast<unsigned char>(text[at]);
-        std::size_t length = byte < 0x80           ? 1
-                             : (byte >> 5) == 0x6  ? 2
-                             : (byte >> 4) == 0xE  ? 3
-                             : (byte >> 3) == 0x1E ? 4
-                                                   : 0;
-        if (length == 0 || at + length > text.size())
-            return false;
-        std::uint32_t code = length == 1 ? byte : byte & (0x7F >> length);
-        for (std::size_t next = 1; next < length; ++next) {
-            auto continuation = static_cast<unsigned char>(text[at + next]);
-            if ((continuation & 0xC0) != 0x80)
-                return false;
-            code = (code << 6) | (continuation & 0x3F);
-        }
-        static constexpr std::uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (code < kSmallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-            return false;
-        at += length;
-    }
-    return true;
-}
 
 }  // namespace aqx

@@ -4,6 +4,8 @@
 // argument quoting of Exec itself).
 #pragma once
 
+#include "platform/text_encoding.h"
+
 #include <map>
 #include <optional>
 #include <string>
@@ -60,6 +62,6 @@ std::optional<std::vector<std::string>> ExpandExec(std::string_view exec,
                                                    const ExecContext& context);
 
 // True when text is well-formed UTF-8.
-bool IsValidUtf8(std::string_view text);
+
 
 }  // namespace aqx

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/display_x11.h"
+#include "platform/text_encoding.h"
 #include "platform/resource.h"
 
 #include <X11/Xatom.h>
@@ -14,71 +15,6 @@
 namespace aqx::x11 {
 namespace {
 
-// Windows-1252 code points of the bytes 0x80 to 0x9F; the other bytes are Latin-1.
-constexpr char16_t kWindows1252High[32] = {
-    0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178,
-};
-
-bool DecodeUtf8(std::string_view text, std::u32string& out) {
-    static constexpr char32_t kSmallest[4] = {0, 0x80, 0x800, 0x10000};
-    out.clear();
-    for (std::size_t i = 0; i < text.size();) {
-        auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t extra = lead < 0x80             ? 0
-                            : (lead & 0xE0) == 0xC0 ? 1
-                            : (lead & 0xF0) == 0xE0 ? 2
-                            : (lead & 0xF8) == 0xF0 ? 3
-                                                    : 4;
-        if (extra == 4 || text.size() - i <= extra)
-            return false;
-        char32_t code = extra == 0 ? lead : lead & (0x3F >> extra);
-        for (std::size_t k = 1; k <= extra; ++k) {
-            auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80)
-                return false;
-            code = (code << 6) | (next & 0x3F);
-        }
-        if (code < kSmallest[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-            return false;
-        out.push_back(code);
-        i += extra + 1;
-    }
-    return true;
-}
-
-// Window texts are read as the text drawing reads them: UTF-8 where they are valid UTF-8,
-// Windows-1252 otherwise.
-std::u32string DecodeWindowText(std::string_view text) {
-    std::u32string out;
-    if (DecodeUtf8(text, out))
-        return out;
-    out.clear();
-    for (char byte : text) {
-        auto value = static_cast<unsigned char>(byte);
-        out.push_back(value >= 0x80 && value < 0xA0 ? kWindows1252High[value - 0x80] : value);
-    }
-    return out;
-}
-
-void AppendUtf8(std::string& out, char32_t code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
 
 // An icon as the window manager takes it: width, height, then ARGB pixels, each in a long
 // (Xlib's form of 32-bit property data). The icon is drawn on black and on white: pixels
@@ -109,7 +45,7 @@ void AppendIcon(std::vector<long>& out, HICON icon) {
 
 void X11Display::SyncProperties(HWND window, NativeWindow& native) {
     WindowData* data = Data(window);
-    std::u32string title = DecodeWindowText(data->text);
+    std::u32string title = DecodeText(data->text);
     if (!native.titled || title != native.title)
         SetTitle(native, title);
 

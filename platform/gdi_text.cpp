@@ -4,68 +4,12 @@
 #include <string_view>
 
 #include "platform/gdi_font.h"
+#include "platform/text_encoding.h"
 #include "platform/gdi_objects.h"
 
 using namespace aqx::gdi;
 
 namespace {
-
-// Windows-1252 code points of the bytes 0x80 to 0x9F; the rest are Latin-1.
-const char16_t kWindows1252High[32] = {
-    0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178,
-};
-
-// Decodes valid UTF-8; returns false at the first malformed sequence.
-bool DecodeUtf8(std::string_view text, std::u32string& out) {
-    static const char32_t kSmallest[4] = {0, 0x80, 0x800, 0x10000};
-    out.clear();
-    std::size_t i = 0;
-    while (i < text.size()) {
-        auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t extra;
-        if (lead < 0x80) {
-            extra = 0;
-        } else if ((lead & 0xE0) == 0xC0) {
-            extra = 1;
-        } else if ((lead & 0xF0) == 0xE0) {
-            extra = 2;
-        } else if ((lead & 0xF8) == 0xF0) {
-            extra = 3;
-        } else {
-            return false;
-        }
-        if (text.size() - i <= extra)
-            return false;
-        char32_t code = extra == 0 ? lead : lead & (0x3F >> extra);
-        for (std::size_t k = 1; k <= extra; ++k) {
-            auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80)
-                return false;
-            code = (code << 6) | (next & 0x3F);
-        }
-        if (code < kSmallest[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-            return false;
-        }
-        out.push_back(code);
-        i += extra + 1;
-    }
-    return true;
-}
-
-// The code points of 8-bit text: UTF-8 where it is valid, Windows-1252 otherwise.
-std::u32string Decode(std::string_view text) {
-    std::u32string out;
-    if (DecodeUtf8(text, out))
-        return out;
-    out.clear();
-    for (char byte : text) {
-        auto value = static_cast<unsigned char>(byte);
-        out.push_back(value >= 0x80 && value < 0xA0 ? kWindows1252High[value - 0x80] : value);
-    }
-    return out;
-}
 
 // One line of laid-out text: its code points and the one that a "&" prefix underlines.
 struct Line {
@@ -274,7 +218,7 @@ BOOL GetTextExtentPoint32A(HDC dcHandle, LPCSTR text, int length, SIZE* size) {
     FontFace* face = dc ? SelectedFace(*dc) : nullptr;
     if (!face || !size || (!text && length != 0))
         return FALSE;
-    size->cx = LineWidth(*face, Decode(TextOf(text, length)));
+    size->cx = LineWidth(*face, aqx::DecodeText(TextOf(text, length)));
     size->cy = face->Height();
     return TRUE;
 }
@@ -286,7 +230,7 @@ BOOL TextOutA(HDC dcHandle, int x, int y, LPCSTR text, int length) {
         return FALSE;
     Canvas canvas = CanvasOf(*dc);
     TextPainter painter{*dc, canvas, canvas.clip, *face, Underlined(*dc)};
-    painter.Draw(Line{Decode(TextOf(text, length)), -1}, x, y);
+    painter.Draw(Line{aqx::DecodeText(TextOf(text, length)), -1}, x, y);
     return TRUE;
 }
 
@@ -295,7 +239,7 @@ int DrawTextA(HDC dcHandle, LPCSTR text, int length, RECT* rect, UINT format) {
     FontFace* face = dc ? SelectedFace(*dc) : nullptr;
     if (!face || !rect || (!text && length != 0))
         return 0;
-    std::u32string decoded = Decode(TextOf(text, length));
+    std::u32string decoded = aqx::DecodeText(TextOf(text, length));
     std::vector<Line> lines;
     if (!decoded.empty())
         lines = SplitLines(decoded, format);

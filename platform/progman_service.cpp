@@ -1,6 +1,5 @@
 #include "platform/progman_service.h"
 
-#include <iconv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -91,31 +90,7 @@ std::string Category(std::string_view group) {
 // Names come from the setup script in the Windows ANSI code page unless they are UTF-8
 // already; desktop entries hold UTF-8 without control characters.
 std::string DisplayText(std::string_view text) {
-    std::string utf8;
-    if (IsValidUtf8(text)) {
-        utf8 = text;
-    } else {
-        iconv_t converter = ::iconv_open("UTF-8", "WINDOWS-1252");
-        std::string input(text);
-        char* in = input.data();
-        std::size_t inLeft = input.size();
-        while (inLeft > 0) {
-            char buffer[256];
-            char* out = buffer;
-            std::size_t outLeft = sizeof buffer;
-            std::size_t done = converter == reinterpret_cast<iconv_t>(-1)
-                                   ? static_cast<std::size_t>(-1)
-                                   : ::iconv(converter, &in, &inLeft, &out, &outLeft);
-            utf8.append(buffer, static_cast<std::size_t>(out - buffer));
-            if (done == static_cast<std::size_t>(-1) && errno != E2BIG) {
-                utf8 += '?';  // a byte the code page leaves undefined
-                ++in;
-                --inLeft;
-            }
-        }
-        if (converter != reinterpret_cast<iconv_t>(-1))
-            ::iconv_close(converter);
-    }
+    std::string utf8 = TextToUtf8(text);
     for (char& ch : utf8) {
         if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F)
             ch = ' ';
