@@ -44,7 +44,7 @@ inline void CheckReaders(int kind, const char* name, const std::uint8_t* data, s
 }
 
 inline void CheckRoundTrip(int kind, const char* name, const std::uint8_t* data, std::size_t size) {
-    std::string path = WriteInputFile(std::string(name) + "-trip", "");
+    std::string path = WriteInputFile((std::string(name) + "-trip").c_str(), "");
     std::unique_ptr<CPackedFile> writer(CreatePackedFile(nullptr, kind));
     if (!writer->Open(path.c_str(), CFile::modeCreate | CFile::modeWrite))
         __builtin_trap();
