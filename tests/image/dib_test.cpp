@@ -10,7 +10,7 @@
 #include "image/load_image.h"
 #include "platform/resource.h"
 #include "tests/support/pictures.h"
-#include "tests/support/temp_folder.h"
+#include "tests/support/gdi_balance.h"
 
 namespace {
 
@@ -19,20 +19,7 @@ using aqx::test::PixelsOf;
 using aqx::test::ReadBytes;
 using aqx::test::ReadPpm;
 
-class DibTest : public aqx::test::TempFolderTest {
-  protected:
-    void SetUp() override {
-        TempFolderTest::SetUp();
-        m_counts = aqx::GetGdiObjectCounts();
-    }
-    void TearDown() override {
-        EXPECT_EQ(aqx::GetGdiObjectCounts(), m_counts)
-            << aqx::DescribeGdiObjectCounts(aqx::GetGdiObjectCounts());
-        TempFolderTest::TearDown();
-    }
-
-    aqx::GdiObjectCounts m_counts;
-};
+class DibTest : public aqx::test::GdiBalancedTest {};
 
 void Append32(std::string& out, std::uint32_t value) {
     for (int i = 0; i < 4; ++i)

@@ -8,7 +8,7 @@
 
 #include "platform/resource.h"
 #include "tests/support/pictures.h"
-#include "tests/support/temp_folder.h"
+#include "tests/support/gdi_balance.h"
 
 namespace {
 
@@ -16,18 +16,12 @@ using aqx::test::FixturePath;
 using aqx::test::PixelsOf;
 using aqx::test::ReadBytes;
 
-class LoadImageTest : public aqx::test::TempFolderTest {
+class LoadImageTest : public aqx::test::GdiBalancedTest {
   protected:
     void SetUp() override {
-        TempFolderTest::SetUp();
-        m_counts = aqx::GetGdiObjectCounts();
+        GdiBalancedTest::SetUp();
         m_bmp = ReadBytes(FixturePath("bmp8.bmp"));
         m_pcx = ReadBytes(FixturePath("pcx24.pcx"));
-    }
-    void TearDown() override {
-        EXPECT_EQ(aqx::GetGdiObjectCounts(), m_counts)
-            << aqx::DescribeGdiObjectCounts(aqx::GetGdiObjectCounts());
-        TempFolderTest::TearDown();
     }
 
     void Write(const std::string& name, const std::vector<unsigned char>& bytes) {
@@ -50,7 +44,6 @@ class LoadImageTest : public aqx::test::TempFolderTest {
 
     std::vector<unsigned char> m_bmp;
     std::vector<unsigned char> m_pcx;
-    aqx::GdiObjectCounts m_counts;
 };
 
 TEST_F(LoadImageTest, TheExtensionIsComparedWithoutRegardToCase) {

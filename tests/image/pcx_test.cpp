@@ -8,7 +8,7 @@
 
 #include "platform/resource.h"
 #include "tests/support/pictures.h"
-#include "tests/support/temp_folder.h"
+#include "tests/support/gdi_balance.h"
 
 namespace {
 
@@ -71,18 +71,8 @@ Bytes Concat(Bytes a, const Bytes& b) {
     return a;
 }
 
-class PcxTest : public aqx::test::TempFolderTest {
+class PcxTest : public aqx::test::GdiBalancedTest {
   protected:
-    void SetUp() override {
-        TempFolderTest::SetUp();
-        m_counts = aqx::GetGdiObjectCounts();
-    }
-    void TearDown() override {
-        EXPECT_EQ(aqx::GetGdiObjectCounts(), m_counts)
-            << aqx::DescribeGdiObjectCounts(aqx::GetGdiObjectCounts());
-        TempFolderTest::TearDown();
-    }
-
     // Decodes bytes from memory; the palette is kept in m_palette for the test to look at.
     int Decode(const Bytes& bytes, DibBlock& block) {
         CMemFile file(bytes.data(), static_cast<UINT>(bytes.size()));
@@ -102,7 +92,6 @@ class PcxTest : public aqx::test::TempFolderTest {
     }
 
     HPALETTE m_palette = nullptr;
-    aqx::GdiObjectCounts m_counts;
 };
 
 TEST_F(PcxTest, EveryFixtureDecodesAsTheReferenceToolDecodesIt) {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tests/support/pictures.h"
-#include "tests/support/temp_folder.h"
+#include "tests/support/gdi_balance.h"
 
 namespace {
 
@@ -20,20 +20,7 @@ constexpr COLORREF kRed = 0x0000FF;
 constexpr COLORREF kBlue = 0xFF0000;
 constexpr COLORREF kGreen = 0x00FF00;
 
-class GdiTest : public aqx::test::TempFolderTest {
-  protected:
-    void SetUp() override {
-        TempFolderTest::SetUp();
-        m_counts = aqx::GetGdiObjectCounts();
-    }
-    void TearDown() override {
-        EXPECT_EQ(aqx::GetGdiObjectCounts(), m_counts)
-            << aqx::DescribeGdiObjectCounts(aqx::GetGdiObjectCounts());
-        TempFolderTest::TearDown();
-    }
-
-    aqx::GdiObjectCounts m_counts;
-};
+class GdiTest : public aqx::test::GdiBalancedTest {};
 
 TEST_F(GdiTest, ObjectsAreCountedUntilDeletedAndRefusedOnceGone) {
     HBITMAP bitmap = CreateBitmap(2, 2, 1, 32, nullptr);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tests/support/pictures.h"
-#include "tests/support/temp_folder.h"
+#include "tests/support/gdi_balance.h"
 #include "ui/transparent_bitmap.h"
 
 namespace {
@@ -75,20 +75,7 @@ std::string PictureOf(HBITMAP bitmap) {
     return picture;
 }
 
-class MaskedBitmapTest : public aqx::test::TempFolderTest {
-  protected:
-    void SetUp() override {
-        TempFolderTest::SetUp();
-        m_counts = aqx::GetGdiObjectCounts();
-    }
-    void TearDown() override {
-        EXPECT_EQ(aqx::GetGdiObjectCounts(), m_counts)
-            << aqx::DescribeGdiObjectCounts(aqx::GetGdiObjectCounts());
-        TempFolderTest::TearDown();
-    }
-
-    aqx::GdiObjectCounts m_counts;
-};
+class MaskedBitmapTest : public aqx::test::GdiBalancedTest {};
 
 TEST_F(MaskedBitmapTest, CopiesAndBlitsTakeMinusOneAsTheFullExtent) {
     HBITMAP picture = MakePicture({"MGR", "KBM"});
