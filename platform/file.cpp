@@ -142,6 +142,14 @@ BOOL CFile::Open(LPCSTR path, UINT flags, CFileException* error) {
         create = O_CREAT | O_TRUNC | O_EXCL;
         ::unlink(openPath.c_str());
     }
+    struct stat existing;
+    bool keepMode = replace && ::stat(host->c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+    // A read-only file is not replaced, as Windows refuses to write over one whatever the
+    // user's rights; the rename would otherwise pass the check that opening it makes.
+    if (keepMode && ((existing.st_mode & 0222) == 0 || ::access(host->c_str(), W_OK) != 0)) {
+        Report(error, CFileException::accessDenied, EACCES, path);
+        return FALSE;
+    }
     int fd = ::open(openPath.c_str(), access | create | O_CLOEXEC, 0666);
     if (fd < 0) {
         Report(error, CFileException::CauseFromErrno(errno), errno, path);
@@ -155,6 +163,8 @@ BOOL CFile::Open(LPCSTR path, UINT flags, CFileException* error) {
         return FALSE;
     }
     m_hFile = fd;
+    if (keepMode)
+        ::fchmod(fd, existing.st_mode & 07777);
     if (replace) {
         m_pendingTemp = openPath;
         m_pendingTarget = *host;

@@ -77,7 +77,8 @@ class CFile : public CObject {
         typeBinary = 0x8000,
         // This platform's own: with modeCreate | modeWrite, the bytes go to a temporary file
         // beside the target, which Close renames over the target. A file destroyed or
-        // aborted before Close leaves the target as it was.
+        // aborted before Close leaves the target as it was. The new file keeps the mode of
+        // the one it replaces; a read-only target is refused, as Windows refuses it.
         modeReplaceOnClose = 0x100000,
     };
     enum SeekPosition : UINT { begin = 0, current = 1, end = 2 };

@@ -120,23 +120,19 @@ std::optional<std::size_t> FindKey(const IniText& ini, const SectionRange& range
     return std::nullopt;
 }
 
-bool WriteIni(const std::string& windowsPath, const std::string& host, const IniText& ini) {
+bool WriteIni(const std::string& windowsPath, const IniText& ini) {
     std::string data;
     for (std::size_t i = 0; i < ini.lines.size(); ++i) {
         data += ini.lines[i];
         if (i + 1 < ini.lines.size() || ini.endsWithNewline)
             data += ini.newline;
     }
-    struct stat old;
-    bool existed = ::stat(host.c_str(), &old) == 0;
     try {
         CFile file;
         if (!file.Open(windowsPath.c_str(),
                        CFile::modeCreate | CFile::modeWrite | CFile::modeReplaceOnClose))
             return false;
         file.Write(data.data(), static_cast<UINT>(data.size()));
-        if (existed)
-            ::fchmod(file.m_hFile, old.st_mode & 07777);
         file.Close();
         return true;
     } catch (const CFileException&) {
@@ -159,7 +155,7 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
     if (!key) {
         if (range)
             ini.lines.erase(ini.lines.begin() + range->header, ini.lines.begin() + range->end);
-        return WriteIni(path, *host, ini);
+        return WriteIni(path, ini);
     }
     std::string assignment = std::string(key) + "=" + (value ? value : "");
     if (!range) {
@@ -170,7 +166,7 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
         ini.lines.push_back("[" + std::string(section) + "]");
         ini.lines.push_back(assignment);
         ini.endsWithNewline = true;
-        return WriteIni(path, *host, ini);
+        return WriteIni(path, ini);
     }
     if (auto line = FindKey(ini, *range, key)) {
         if (value) {
@@ -189,7 +185,7 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
     } else {
         return TRUE;
     }
-    return WriteIni(path, *host, ini);
+    return WriteIni(path, ini);
 }
 
 DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer,

@@ -11,6 +11,7 @@ namespace {
 
 std::mutex g_mutex;
 LogSink g_sink;
+std::size_t g_errors = 0;
 
 void DefaultSink(LogLevel level, const std::string& line) {
     static const char* const kLevels[] = {"info", "warning", "error"};
@@ -36,11 +37,18 @@ void Log(LogLevel level, const char* format, ...) {
     std::vsnprintf(buffer, sizeof buffer, format, args);
     va_end(args);
     std::lock_guard lock(g_mutex);
+    if (level == LogLevel::error)
+        ++g_errors;
     if (g_sink) {
         g_sink(level, buffer);
     } else {
         DefaultSink(level, buffer);
     }
+}
+
+std::size_t LoggedErrorCount() {
+    std::lock_guard lock(g_mutex);
+    return g_errors;
 }
 
 }  // namespace aqx

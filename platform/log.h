@@ -4,6 +4,7 @@
 // append them to instead. Tests may install a sink of their own.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -17,5 +18,9 @@ using LogSink = std::function<void(LogLevel, const std::string&)>;
 LogSink SetLogSink(LogSink sink);
 
 void Log(LogLevel level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// Lines logged at the error level since the program started: a run that passed failures
+// over silently can still say in its exit status that there were some.
+std::size_t LoggedErrorCount();
 
 }  // namespace aqx
