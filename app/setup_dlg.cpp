@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/sequence_dialogs.h"
+#include "install/progress_dlg.h"
 #include "platform/log.h"
 #include "platform/resource.h"
 #include "res/resource_ids.h"
@@ -76,10 +77,14 @@ void CSetupDlg::RunSequence() {
 
     CDestinationDlg destination;
     if (destination.DoModal() != IDOK) return;
+
+    CProgressDlg progress;
+    progress.m_strDestination = destination.m_strPath;
     m_strDestination = destination.m_strPath;
     GetSetupScript().SetValue("General", "Destination", m_strDestination);
     aqx::Log(aqx::LogLevel::info, "destination: %s", m_strDestination.GetString());
-    // The installation, the post-install actions and the final program start follow here.
+    if (progress.DoModal() != IDOK) return;
+    m_bInstalled = true;
 }
 
 BOOL CSetupDlg::OnEraseBkgnd(HDC dc) {

@@ -15,6 +15,7 @@ public:
     BOOL OnInitDialog() override;
 
     CString m_strDestination;  // the folder chosen in the sequence
+    bool m_bInstalled = false;  // the progress dialog ended with every file installed
 
 protected:
     void OnPaint() override;

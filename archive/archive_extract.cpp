@@ -5,6 +5,7 @@
 
 #include "archive/entry_name.h"
 #include "platform/path.h"
+#include "platform/shell.h"
 
 namespace aqx {
 namespace {
@@ -75,6 +76,9 @@ std::string ExtractEntry(ArchiveReader& reader, const ArchiveEntry& entry,
     } catch (const CFileException& exception) {
         return std::string("cannot write it: ") + exception.what();
     }
+    // The format keeps no file modes; programs must still run once unpacked.
+    if (auto host = ToHostPath(target))
+        MarkExecutableIfProgram(*host);
     return {};
 }
 

@@ -5,7 +5,8 @@
 // refused; a damaged entry is never written. Each file is written to a temporary file
 // beside it and renamed over the target only when the entry decoded whole, so an existing
 // file is never replaced by a damaged or partial one. Entries are streamed: memory does
-// not grow with their sizes.
+// not grow with their sizes. A written file that is a program (an ELF file or a "#!"
+// script) is made executable, since the format keeps no file modes.
 #pragma once
 
 #include <cstdint>

@@ -177,7 +177,8 @@ std::optional<std::string> DriveRoot(char letter) {
     // A drive is always there, as on Windows: its root is made on first use, and C: has the
     // folder that programs are installed into.
     EnsureFolder(root);
-    if (letter == 'C') EnsureFolder(root + "/Program Files");
+    if (letter == 'C')
+        EnsureFolder(root + "/Program Files");
     return root;
 }
 
@@ -196,6 +197,21 @@ std::optional<std::string> ToHostPath(std::string_view windowsPath) {
     if (!root)
         return std::nullopt;
     std::string host = *root;
+    // Mostly the name is spelled as it is on disk, or only its last part is new: one or two
+    // status calls then decide it instead of one per folder of the path.
+    if (!parsed->names.empty()) {
+        std::string parent = host;
+        for (std::size_t i = 0; i + 1 < parsed->names.size(); ++i)
+            parent = JoinHost(parent, parsed->names[i]);
+        std::string exact = JoinHost(parent, parsed->names.back());
+        struct stat info;
+        if (::lstat(exact.c_str(), &info) == 0)
+            return exact;
+        if (::lstat(parent.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+            auto found = FindNameNoCase(parent, parsed->names.back());
+            return JoinHost(parent, found ? *found : parsed->names.back());
+        }
+    }
     bool resolving = true;
     for (const auto& name : parsed->names) {
         if (resolving) {
@@ -338,7 +354,9 @@ std::string& ModulePathOverride() {
 }
 }  // namespace
 
-void SetModulePathOverride(std::string windowsPath) { ModulePathOverride() = std::move(windowsPath); }
+void SetModulePathOverride(std::string windowsPath) {
+    ModulePathOverride() = std::move(windowsPath);
+}
 }  // namespace aqx
 
 DWORD GetModuleFileNameA(HMODULE, LPSTR buffer, DWORD size) {

@@ -1,0 +1,175 @@
+#include "install/progress_dlg.h"
+
+#include <cstdint>
+#include <exception>
+#include <string>
+
+#include "archive/archive_reader.h"
+#include "install/archive_extractor.h"
+#include "install/install_events.h"
+#include "install/tree_copier.h"
+#include "platform/log.h"
+#include "platform/path.h"
+#include "res/resource_ids.h"
+#include "script/paths.h"
+#include "script/setup_script.h"
+
+namespace {
+
+// Kept free on the destination drive beyond what Setup.aqx unpacks to.
+constexpr std::uint64_t kSpaceReserve = 1'500'000;
+
+}  // namespace
+
+CProgressDlg::CProgressDlg(CWnd* parent) : CDialog(IDD_PROGRESS, parent) {}
+
+void CProgressDlg::DoDataExchange(CDataExchange* exchange) {
+    DDX_Control(exchange, IDC_PROGRESS_BAR, m_progress);
+    DDX_Text(exchange, IDC_PROGRESS_FILE, m_strFile);
+}
+
+BOOL CProgressDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+    m_progress.SetRange(0, 100);
+    SetTimer(kInstallTimer, 10, nullptr);
+    return TRUE;
+}
+
+void CProgressDlg::OnTimer(std::uintptr_t) {
+    KillTimer(kInstallTimer);
+    short copyMode = 0;
+    GetSetupScript().GetShort("General", "CopyMode", copyMode);
+    bool installed = false;
+    // The dialog has no button: whatever goes wrong, it must end.
+    try {
+        installed = copyMode != 0 ? InstallFromTree() : InstallFromArchives();
+    } catch (const std::exception& failure) {
+        aqx::Log(aqx::LogLevel::error, "installation stopped: %s", failure.what());
+    }
+    aqx::Log(installed ? aqx::LogLevel::info : aqx::LogLevel::error, "installation %s",
+             installed ? "complete" : "incomplete");
+    if (installed) {
+        CDialog::OnOK();
+    } else {
+        CDialog::OnCancel();
+    }
+}
+
+BOOL CProgressDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
+    switch (LOWORD(wParam)) {
+        case kEntryNameCommand:
+            m_strFile = g_currentExtractor->m_strCurrentFile;
+            UpdateData(FALSE);
+            return TRUE;
+        case kPercentCommand:
+            m_progress.SetPos(g_currentExtractor->m_nPercent);
+            ReportProgress(g_currentExtractor->m_nPercent);
+            return TRUE;
+        case kTreeFileCommand:
+            m_strFile = g_treeCopier.m_strCurrentFile;
+            m_progress.SetPos(m_nFilesNotified);
+            ReportProgress(
+                m_nTotalFiles > 0 ? static_cast<int>(100LL * m_nFilesNotified / m_nTotalFiles) : 0);
+            ++m_nFilesNotified;
+            UpdateData(FALSE);
+            return TRUE;
+        default:
+            return CDialog::OnCommand(wParam, lParam);
+    }
+}
+
+bool CProgressDlg::InstallFromTree() {
+    CString from;
+    GetSetupScript().GetValue("Copy", "From", from);
+    CString source;
+    GetSourceFolder(source);
+    source += from;
+    CString destination;
+    GetSetupScript().GetValue("General", "Destination", destination);
+    if (destination.IsEmpty()) {
+        // Nothing would say where the files go but the root of the current drive.
+        aqx::Log(aqx::LogLevel::error, "no destination folder given");
+        return false;
+    }
+    aqx::Log(aqx::LogLevel::info, "copying %s into %s", source.GetString(),
+             destination.GetString());
+
+    g_treeCopier.SetDialog(this);
+    m_nTotalFiles = g_treeCopier.CountFiles(source);
+    m_progress.SetRange(0, static_cast<short>(m_nTotalFiles & 0xFFFF));
+    m_nFilesNotified = 0;
+    g_treeCopier.m_nFailedFiles = 0;
+    bool result = g_treeCopier.CopyTree(source, destination);
+    if (!result)
+        aqx::Log(aqx::LogLevel::error, "cannot list every folder of %s", source.GetString());
+    m_progress.SetPos(m_nTotalFiles);
+    ReportProgress(100);
+    return result && g_treeCopier.m_nFailedFiles == 0;
+}
+
+bool CProgressDlg::InstallFromArchives() {
+    struct Archive {
+        const char* name;
+        int folder;  // 0 destination, 1 Windows, 2 system
+    };
+    static const Archive kArchives[] = {{"Setup.aqx", 0}, {"Windows.aqx", 1}, {"System.aqx", 2}};
+    CString source;
+    GetSourceFolder(source);
+    if (m_strDestination.IsEmpty() && FileExists(source + kArchives[0].name)) {
+        // Nothing would say where the files go but the root of the current drive.
+        aqx::Log(aqx::LogLevel::error, "no destination folder given");
+        return false;
+    }
+    int failures = 0;
+    int found = 0;
+    for (const Archive& archive : kArchives) {
+        CString path = source + archive.name;
+        if (!FileExists(path))
+            continue;
+        ++found;
+        CString target;
+        if (archive.folder == 0) {
+            target = m_strDestination;
+            WarnIfShortOfSpace(path);
+        } else {
+            char folder[256] = {};
+            if (archive.folder == 1) {
+                GetWindowsDirectoryA(folder, 255);
+            } else {
+                GetSystemDirectoryA(folder, 255);
+            }
+            target = folder;
+        }
+        target += "\\";
+        CArchiveExtractor extractor(this);
+        g_currentExtractor = &extractor;
+        extractor.SetTargetFolder(target);
+        extractor.Extract(path, 0);
+        failures += extractor.m_nFailures;
+    }
+    if (found == 0)
+        aqx::Log(aqx::LogLevel::warning, "no archive to install beside the installer in %s",
+                 source.GetString());
+    return failures == 0;
+}
+
+void CProgressDlg::WarnIfShortOfSpace(LPCSTR archivePath) {
+    auto folder = aqx::FullWindowsPath(m_strDestination.str());
+    if (!folder)
+        return;
+    char root[] = {aqx::AsciiUpper((*folder)[0]), ':', '\\', '\0'};
+    DWORD sectorsPerCluster = 0, bytesPerSector = 0, freeClusters = 0, clusters = 0;
+    if (!GetDiskFreeSpaceA(root, &sectorsPerCluster, &bytesPerSector, &freeClusters, &clusters))
+        return;
+    std::uint64_t free = std::uint64_t{sectorsPerCluster} * bytesPerSector * freeClusters;
+    std::uint64_t available = free > kSpaceReserve ? free - kSpaceReserve : 0;
+    aqx::ArchiveReader reader;
+    std::string error;
+    if (!reader.Open(archivePath, error))
+        return;
+    if (reader.TotalUnpacked() > available)
+        aqx::Log(aqx::LogLevel::warning,
+                 "%s unpacks to %llu bytes, but drive %s has only %llu bytes free", archivePath,
+                 static_cast<unsigned long long>(reader.TotalUnpacked()), root,
+                 static_cast<unsigned long long>(available));
+}
