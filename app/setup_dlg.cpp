@@ -1,13 +1,18 @@
 #include "app/setup_dlg.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "app/sequence_dialogs.h"
 #include "install/progress_dlg.h"
 #include "platform/log.h"
 #include "platform/resource.h"
+#include "platform/shell.h"
 #include "res/resource_ids.h"
 #include "script/paths.h"
+#include "script/post_install.h"
+#include "script/progman.h"
 #include "script/setup_script.h"
 
 CSetupDlg::CSetupDlg(CWnd* parent)
@@ -118,6 +123,71 @@ void CSetupDlg::OnPaint() {
 }
 
 HCURSOR CSetupDlg::OnQueryDragIcon() { return m_hIcon; }
+
+namespace {
+
+void StartCommandLine(const CString& commandLine) {
+    UINT result = WinExec(commandLine, SW_SHOWNORMAL);
+    if (result <= 31)
+        aqx::Log(aqx::LogLevel::error, "cannot start %s (error %u)", commandLine.GetString(),
+                 result);
+}
+
+// A command naming a program (".exe" anywhere in it) is started as it stands; any other
+// command names a document, opened with the program associated with its type.
+void StartProgramOrDocument(const CString& command) {
+    if (command.Find(".exe") >= 0) {
+        StartCommandLine(command);
+        return;
+    }
+    char program[256] = {};
+    auto found = reinterpret_cast<std::intptr_t>(FindExecutableA(command, ".", program));
+    if (!std::strchr(program, '.')) {
+        // A type nothing opens is the user's desktop, not a fault of the installation.
+        aqx::Log(found == SE_ERR_NOASSOC ? aqx::LogLevel::warning : aqx::LogLevel::error,
+                 "cannot open %s: %s", command.GetString(),
+                 found == SE_ERR_NOASSOC ? "no program is associated with it" : "no such file");
+        return;
+    }
+    StartCommandLine(CString(program) + " " + command);
+}
+
+}  // namespace
+
+void CSetupDlg::RunPostInstall() {
+    CWinApp* app = AfxGetApp();
+    app->DoWaitCursor(1);
+    CopyListedFiles();
+    DeleteListedFiles();
+    app->DoWaitCursor(0);
+    ApplyIniAndGroup();
+
+    CString command;
+    if (GetSetupScript().GetValue("General", "Run", command)) {
+        command = ExpandMacros(command);
+        command.MakeLower();
+        StartProgramOrDocument(command);
+    }
+    app->DoWaitCursor(-1);
+}
+
+void CSetupDlg::CopyListedFiles() {
+    RunCopyList(ExpandMacros);
+}
+
+void CSetupDlg::DeleteListedFiles() {
+    RunDeleteList(ExpandMacros);
+}
+
+bool CSetupDlg::ApplyIniAndGroup() {
+    RunIniList(ExpandMacros);
+    if (!RunProgramGroupStep(ExpandMacros))
+        return false;
+    // Program Manager comes to the front when it shows the group: the billboard goes back on
+    // top of it.
+    ::SetWindowPos(m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+    return true;
+}
 
 void DrawGradient(HWND window, HDC dc) {
     RECT client;

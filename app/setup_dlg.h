@@ -23,6 +23,14 @@ protected:
     BOOL OnEraseBkgnd(HDC dc) override;
     void OnTimer(std::uintptr_t id) override;
     void RunSequence();
+    // After a successful installation: the script's copies, deletions, INI values and program
+    // group, then the start of the program or document named by "General" / "Run", all under
+    // the wait cursor. Nothing here is shown to the user; failures go to the log.
+    void RunPostInstall();
+    void CopyListedFiles();
+    void DeleteListedFiles();
+    // The INI values, then the program group; true when the group step ran.
+    bool ApplyIniAndGroup();
 
     HICON m_hIcon;
     CTransparentBitmap m_bmpApp;
