@@ -90,6 +90,7 @@ void CSetupDlg::RunSequence() {
     aqx::Log(aqx::LogLevel::info, "destination: %s", m_strDestination.GetString());
     if (progress.DoModal() != IDOK) return;
     m_bInstalled = true;
+    RunPostInstall();
 }
 
 BOOL CSetupDlg::OnEraseBkgnd(HDC dc) {
