@@ -1,18 +1,43 @@
-// setup: the installer. It reads no arguments of its own: Setup.ini beside it says it all.
+// setup: the installer. Without arguments Setup.ini beside it says it all; --unattended
+// runs the same installation without a user (see unattended.h).
+#include <csignal>
 #include <cstdio>
 
+#include "app/run_log.h"
 #include "app/setup_app.h"
+#include "app/unattended.h"
 #include "platform/display.h"
 
 namespace {
-CSetupApp theApp;
-}
 
-int main() {
-    if (!aqx::X11Available()) {
-        std::fprintf(stderr, "setup: there is no display to show the installation on (DISPLAY is not set or "
-                             "the X server cannot be reached)\n");
-        return 2;
+CSetupApp theApp;
+
+constexpr const char* kUsage =
+    "usage: setup\n"
+    "       setup --unattended [--destination=PATH] [--accept-license] [--no-run] "
+    "[--screenshots=DIR]\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // A file-size limit then fails the write that passes it, which is reported and leaves
+    // the old file, instead of killing the installer with its dialog open.
+    std::signal(SIGXFSZ, SIG_IGN);
+    UnattendedOptions options;
+    std::string error;
+    if (!ParseSetupArguments(argc, argv, options, error)) {
+        std::fprintf(stderr, "setup: %s\n%s", error.c_str(), kUsage);
+        return kExitUsage;
     }
+    if (options.unattended)
+        return RunUnattended(options);
+    if (!aqx::X11Available()) {
+        std::fprintf(
+            stderr,
+            "setup: there is no display to show the installation on (DISPLAY is not set or "
+            "the X server cannot be reached); setup --unattended installs without one\n");
+        return kExitUsage;
+    }
+    StartRunLog();
     return AfxWinMain();
 }

@@ -5,8 +5,11 @@
 BOOL CSetupApp::InitInstance() {
     Enable3dControlsStatic();
     CSetupDlg billboard;
+    billboard.m_bStartProgram = m_bStartProgram;
     m_pMainWnd = &billboard;
     billboard.DoModal();
     m_pMainWnd = nullptr;
+    m_bInstalled = billboard.m_bInstalled;
+    m_strDestination = billboard.m_strDestination;
     return FALSE;
 }

@@ -1,4 +1,4 @@
-// The application object: shows the billboard as the main window and ends when it closes.
+// The application object: runs the billboard as the main window and ends with it.
 #pragma once
 
 #include "platform/framework.h"
@@ -8,4 +8,10 @@ public:
     CSetupApp() = default;
     // Runs the billboard modally and returns FALSE, so the program ends when it closes.
     BOOL InitInstance() override;
+
+    // For runs without a user: whether the sequence may start the installed program, and
+    // what the billboard reported when it closed.
+    bool m_bStartProgram = true;
+    bool m_bInstalled = false;
+    CString m_strDestination;
 };

@@ -164,7 +164,9 @@ void CSetupDlg::RunPostInstall() {
     ApplyIniAndGroup();
 
     CString command;
-    if (GetSetupScript().GetValue("General", "Run", command)) {
+    if (!m_bStartProgram) {
+        aqx::Log(aqx::LogLevel::info, "the installed program is not started, as asked");
+    } else if (GetSetupScript().GetValue("General", "Run", command)) {
         command = ExpandMacros(command);
         command.MakeLower();
         StartProgramOrDocument(command);

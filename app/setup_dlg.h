@@ -16,8 +16,9 @@ public:
 
     CString m_strDestination;  // the folder chosen in the sequence
     bool m_bInstalled = false;  // the progress dialog ended with every file installed
+    bool m_bStartProgram = true;  // the "Run" step may start the installed program
 
-protected:
+  protected:
     void OnPaint() override;
     HCURSOR OnQueryDragIcon() override;
     BOOL OnEraseBkgnd(HDC dc) override;

@@ -1,4 +1,5 @@
 // aqx: the distribution author's tool.
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -32,6 +33,9 @@ void PrintUsage(FILE* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A file-size limit then fails the write that passes it, which is reported and leaves
+    // the old file, instead of killing the program halfway.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h") ||
         !std::strcmp(argv[1], "help")) {
         PrintUsage(argc < 2 ? stderr : stdout);

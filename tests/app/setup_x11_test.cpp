@@ -34,6 +34,16 @@ protected:
         return {std::istreambuf_iterator<char>(in), {}};
     }
     std::string SetupPath() const { return m_folder.Root() + "/dist/setup"; }
+    // The focused top-level window once it is a new one: each dialog of the sequence in turn.
+    Window NextFocus(std::vector<Window>& seen) {
+        Window focus = 0;
+        WaitUntil([&] {
+            focus = std::strtoul(Tool("xdotool", {"getwindowfocus"}).c_str(), nullptr, 10);
+            return focus != 0 && std::find(seen.begin(), seen.end(), focus) == seen.end();
+        });
+        seen.push_back(focus);
+        return focus;
+    }
 
     // The folder with drive C: inside it, as the other tests have.
     struct Folder : aqx::test::TempFolderTest {
@@ -78,6 +88,43 @@ TEST_F(SetupX11Test, KeysAndTypingWalkTheSequence) {
     Tool("xdotool", {"key", "Return"});
     ASSERT_EQ(setup.WaitExit(), 0);
     EXPECT_NE(Log().find("destination: C:\\Acme Dir"), std::string::npos) << Log();
+}
+
+TEST_F(SetupX11Test, AWholeInstallationByKeys) {
+    std::string dist = m_folder.Root() + "/dist";
+    fs::create_directories(dist + "/Payload/Docs");
+    std::ofstream(dist + "/Payload/App.txt") << "application";
+    std::ofstream(dist + "/Payload/Docs/Guide.txt") << "guide";
+    std::ofstream(dist + "/License.txt") << "Terms of use.";
+    std::ofstream(dist + "/Setup.ini")
+        << "[General]\nTitle=Acme Setup\nName=Acme\nLicense=1\nCopyMode=1\n"
+           "Destination=C:\\Old\n[Copy]\nFrom=Payload\n";
+    Child setup(SetupPath(), {});
+    ASSERT_TRUE(setup.Started());
+    std::vector<Window> seen;
+    ASSERT_TRUE(WaitUntil([&] {
+        std::istringstream found(
+            Tool("xdotool", {"search", "--onlyvisible", "--name", "^Acme Setup$"}));
+        int count = 0;
+        for (Window id = 0; found >> id;)
+            ++count;
+        return count >= 2;
+    }));
+    // The billboard may take the focus between two dialogs: it counts as seen.
+    std::istringstream all(Tool("xdotool", {"search", "--onlyvisible", "--name", "^Acme Setup$"}));
+    for (Window id = 0; all >> id;)
+        seen.push_back(id);
+    Tool("xdotool", {"key", "Return"});  // welcome: Continue
+    ASSERT_NE(NextFocus(seen), 0u);
+    Tool("xdotool", {"key", "Return"});  // license: accept, the default button
+    ASSERT_NE(NextFocus(seen), 0u);
+    Tool("xdotool", {"type", "--delay", "20", "C:\\Acme"});
+    Tool("xdotool", {"key", "Return"});  // destination: Continue
+    ASSERT_EQ(setup.WaitExit(), 0);
+    std::ifstream guide(m_folder.Root() + "/drive_c/Acme/Docs/Guide.txt");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(guide), {}), "guide") << Log();
+    EXPECT_TRUE(fs::exists(m_folder.Root() + "/drive_c/Acme/App.txt"));
+    EXPECT_NE(Log().find("installation complete"), std::string::npos) << Log();
 }
 
 TEST_F(SetupX11Test, TheCloseBoxEndsTheRun) {

@@ -15,8 +15,9 @@ using aqx::test::ToolPath;
 class ScriptCommandTest : public TempFolderTest {};
 
 TEST_F(ScriptCommandTest, TheExampleDistributionIsClean) {
-    auto result = RunProcess(ToolPath("aqx"),
-                             {"script", "check", std::string(AQX_SOURCE_DIR) + "/examples/demo"});
+    // As the build packs it, beside its archives.
+    auto result =
+        RunProcess(ToolPath("aqx"), {"script", "check", std::string(AQX_BIN_DIR) + "/../demo"});
     EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
     EXPECT_EQ(result.out, "");
 }

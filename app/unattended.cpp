@@ -1,0 +1,217 @@
+#include "app/unattended.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string_view>
+
+#include "app/run_log.h"
+#include "app/setup_app.h"
+#include "install/install_events.h"
+#include "platform/headless.h"
+#include "platform/log.h"
+#include "platform/path.h"
+#include "res/resource_ids.h"
+
+namespace headless = aqx::headless;
+
+bool ParseSetupArguments(int argc, char** argv, UnattendedOptions& options, std::string& error) {
+    for (int i = 1; i < argc; ++i) {
+        std::string_view argument = argv[i];
+        auto valueOf = [&](std::string_view option, std::string& value) {
+            if (argument.substr(0, option.size()) != option)
+                return false;
+            value = argument.substr(option.size());
+            return true;
+        };
+        if (argument == "--unattended") {
+            options.unattended = true;
+        } else if (argument == "--accept-license") {
+            options.acceptLicense = true;
+        } else if (argument == "--no-run") {
+            options.startProgram = false;
+        } else if (valueOf("--destination=", options.destination)) {
+            options.hasDestination = true;
+        } else if (valueOf("--screenshots=", options.screenshotFolder)) {
+            if (options.screenshotFolder.empty()) {
+                error = "--screenshots needs a folder";
+                return false;
+            }
+        } else {
+            error = "unknown argument '" + std::string(argument) + "'";
+            return false;
+        }
+    }
+    if (!options.unattended && argc > 1) {
+        error = "these options need --unattended";
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+// Prints each installed file and each new percentage.
+class ProgressPrinter : public CInstallWatcher {
+  public:
+    void OnFileInstalled(const CString& target) override {
+        std::printf("installed %s\n", target.GetString());
+    }
+    void OnFileFailed(const CString& target, const CString& why) override {
+        std::printf("FAILED %s: %s\n", target.GetString(), why.GetString());
+    }
+    void OnProgress(int percent) override {
+        if (percent == m_nLast)
+            return;
+        m_nLast = percent;
+        std::printf("%3d%%\n", percent);
+        std::fflush(stdout);
+    }
+
+  private:
+    int m_nLast = -1;
+};
+
+// Answers the dialogs of the sequence as they come up, one action per call.
+class Answerer {
+  public:
+    explicit Answerer(const UnattendedOptions& options) : m_options(options) {}
+
+    bool m_bLicenseDeclined = false;
+    bool m_bScreenshotFailed = false;
+
+    // A driver step: true when it acted (the program has work again).
+    bool Step() {
+        HWND active = headless::ActiveWindow();
+        if (!active)
+            return false;
+        if (active != m_hLastSeen) {
+            m_hLastSeen = active;
+            Screenshot(active);
+        }
+        CDialog* dialog = dynamic_cast<CDialog*>(CWnd::FromHandlePermanent(active));
+        UINT templateId = dialog ? dialog->m_nIDTemplate : 0;
+        if (templateId == IDD_SETUP || templateId == IDD_PROGRESS || active == m_hAnswered)
+            return false;  // nothing to answer: the sequence or the installation is at work
+        m_hAnswered = active;
+        switch (templateId) {
+            case IDD_WELCOME:
+                headless::ClickControl(active, IDOK);
+                return true;
+            case IDD_LICENSE:
+                if (!m_options.acceptLicense) {
+                    m_bLicenseDeclined = true;
+                    std::fprintf(
+                        stderr,
+                        "setup: the license agreement was not accepted; read it and run again with "
+                        "--accept-license to accept it\n");
+                }
+                headless::ClickControl(active, m_options.acceptLicense ? IDOK : IDCANCEL);
+                return true;
+            case IDD_DESTINATION:
+                if (m_options.hasDestination)
+                    headless::SetControlText(active, IDC_DESTINATION_PATH, m_options.destination);
+                std::printf("destination %s\n",
+                            headless::ControlText(active, IDC_DESTINATION_PATH).c_str());
+                headless::ClickControl(active, IDOK);
+                return true;
+            default:
+                std::fprintf(stderr, "setup: closing an unexpected window '%s'\n",
+                             GetWindowTextString(active).c_str());
+                headless::CloseBox(active);
+                return true;
+        }
+    }
+
+  private:
+    void Screenshot(HWND window) {
+        if (m_options.screenshotFolder.empty())
+            return;
+        char name[64];
+        std::snprintf(name, sizeof name, "%02d-%s.png", ++m_nShots, ShotName(window));
+        std::string path = m_options.screenshotFolder + "/" + name;
+        std::string error;
+        if (!headless::SaveScreenshot(path, &error)) {
+            m_bScreenshotFailed = true;
+            aqx::Log(aqx::LogLevel::error, "cannot save the screenshot %s: %s", path.c_str(),
+                     error.c_str());
+        }
+    }
+    static const char* ShotName(HWND window) {
+        CDialog* dialog = dynamic_cast<CDialog*>(CWnd::FromHandlePermanent(window));
+        switch (dialog ? dialog->m_nIDTemplate : 0) {
+            case IDD_SETUP:
+                return "billboard";
+            case IDD_WELCOME:
+                return "welcome";
+            case IDD_LICENSE:
+                return "license";
+            case IDD_DESTINATION:
+                return "destination";
+            case IDD_PROGRESS:
+                return "progress";
+            default:
+                return "window";
+        }
+    }
+
+    const UnattendedOptions& m_options;
+    HWND m_hLastSeen = nullptr;
+    HWND m_hAnswered = nullptr;
+    int m_nShots = 0;
+};
+
+void AddAnswerStep(Answerer& answerer) {
+    headless::AddStep([&answerer] {
+        if (!answerer.Step())
+            return false;
+        AddAnswerStep(answerer);  // queued behind this one, which the driver then drops
+        return true;
+    });
+}
+
+}  // namespace
+
+int RunUnattended(const UnattendedOptions& options) {
+    std::string log = StartRunLog();
+    if (!options.screenshotFolder.empty()) {
+        std::error_code ignored;
+        std::filesystem::create_directories(options.screenshotFolder, ignored);
+    }
+    headless::Install();
+    headless::SetStallHandler([log](const std::string& why) {
+        std::fprintf(stderr, "setup: the installation stopped: %s\n", why.c_str());
+        if (!log.empty())
+            std::fprintf(stderr, "setup: log: %s\n", log.c_str());
+        std::exit(kExitFailed);
+    });
+    Answerer answerer(options);
+    AddAnswerStep(answerer);
+    ProgressPrinter printer;
+    SetInstallWatcher(&printer);
+
+    auto* app = dynamic_cast<CSetupApp*>(AfxGetApp());
+    app->m_bStartProgram = options.startProgram;
+    AfxWinMain();
+    SetInstallWatcher(nullptr);
+    headless::ClearSteps();
+
+    int status = kExitInstalled;
+    if (answerer.m_bLicenseDeclined) {
+        status = kExitLicenseDeclined;
+    } else if (!app->m_bInstalled) {
+        std::printf("setup: the installation did not complete\n");
+        status = kExitFailed;
+    } else if (std::size_t errors = aqx::LoggedErrorCount(); errors > 0) {
+        std::printf("setup: installed into %s, but %zu step(s) failed\n",
+                    app->m_strDestination.GetString(), errors);
+        status = kExitFailed;
+    } else {
+        auto host = aqx::ToHostPath(app->m_strDestination.str());
+        std::printf("setup: installed into %s (%s)\n", app->m_strDestination.GetString(),
+                    host ? host->c_str() : "not on this machine");
+    }
+    if (!log.empty())
+        std::printf("setup: log: %s\n", log.c_str());
+    return status;
+}

@@ -1,0 +1,235 @@
+// The real setup program in its unattended mode: whole installations from a distribution
+// folder of the test's own, with a desktop of its own, checked on disk.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tests/support/desktop_fixture.h"
+#include "tests/support/run_process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using aqx::test::ProcessResult;
+using aqx::test::RunProcess;
+using aqx::test::ToolPath;
+
+class SetupUnattendedTest : public aqx::test::DesktopTest {
+  protected:
+    void SetUp() override {
+        DesktopTest::SetUp();
+        m_dist = Host("dist");
+        fs::create_directories(m_dist);
+        fs::create_directories(Host("tmp"));
+        // The installer reads its distribution from the folder it stands in.
+        fs::copy_file(ToolPath("setup"), m_dist + "/setup");
+    }
+    // Packs the files under src/<folder> into the distribution's archive with a codec.
+    void Pack(const std::string& archive, const std::string& codec, const std::string& folder) {
+        ProcessResult packed = RunProcess(
+            ToolPath("aqx"),
+            {"create", "-m", codec, "-C", Host("src/" + folder), m_dist + "/" + archive, "."});
+        ASSERT_EQ(packed.exitCode, 0) << packed.err;
+    }
+    ProcessResult Setup(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), "--unattended");
+        return RunProcess(m_dist + "/setup", arguments, {"TMPDIR=" + Host("tmp")});
+    }
+    void Script(const std::string& text) { WriteFile("dist/Setup.ini", text); }
+    bool Exists(const std::string& relative) const { return fs::exists(Host(relative)); }
+
+    std::string m_dist;
+};
+
+TEST_F(SetupUnattendedTest, ArchivesAndEveryActionEndToEnd) {
+    WriteFile("src/Files/App.txt", "the application");
+    WriteFile("src/Files/Help/Topics/Index.txt", "help index");
+    WriteFile("src/Files/Old.txt", "to be deleted");
+    WriteFile("src/Files/Docs/Readme.aqxdoc", "read me");
+    WriteFile("src/Files/bin/tool", "#!/bin/sh\necho tool\n");
+    WriteFile("src/Windows/Shared.ini", "[Shared]\nx=1\n");
+    WriteFile("src/System/Driver.dat", std::string(100000, 'd'));
+    Pack("Setup.aqx", "lzss", "Files");
+    Pack("Windows.aqx", "huff", "Windows");
+    Pack("System.aqx", "lzw", "System");
+    WriteFile("dist/Extra.txt", "extra");
+    WriteFile("drive_c/App/App.txt", "an older application, longer than the new one");
+    Associate("aqxdoc", "application/x-aqx-test-doc", "aqx-test-viewer.desktop",
+              "aqx-test-viewer %f");
+    Script(
+        "[General]\nTitle=Acme "
+        "Setup\nName=Acme\nDestination=C:\\App\nRun=$(Destination)\\Docs\\Readme.aqxdoc\n"
+        "[Copy]\n0=$(Source)\\Extra.txt#$(Destination)\\Extra.txt\n1=$(Destination)\\App.txt#$("
+        "Destination)\\Copy.txt\n"
+        "[Del]\n0=$(Destination)\\Old.txt\n1=$(Destination)\\Missing.txt\n2=$(Destination)\\Extra."
+        "txt\n"
+        "[Ini]\n1=$(Destination)\\\tApp.ini\tPaths\tHome\t$(Destination)\n"
+        "[Group]\nGroup=Acme\n1=Acme "
+        "App\t$(Destination)\\bin\\tool\t$(Destination)\\bin\\tool\t0\n");
+    ProcessResult run = Setup({"--screenshots=" + Host("shots")});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+
+    EXPECT_EQ(ReadFile("drive_c/App/App.txt"), "the application");
+    EXPECT_EQ(ReadFile("drive_c/App/Help/Topics/Index.txt"), "help index");
+    EXPECT_EQ(ReadFile("drive_c/WINDOWS/Shared.ini"), "[Shared]\nx=1\n");
+    EXPECT_EQ(ReadFile("drive_c/WINDOWS/SYSTEM32/Driver.dat"), std::string(100000, 'd'));
+    EXPECT_EQ(::access(Host("drive_c/App/bin/tool").c_str(), X_OK), 0);
+    // The lists in order: copies, then deletions (Extra.txt was copied, then deleted).
+    EXPECT_EQ(ReadFile("drive_c/App/Copy.txt"), "the application");
+    EXPECT_FALSE(Exists("drive_c/App/Old.txt"));
+    EXPECT_FALSE(Exists("drive_c/App/Extra.txt"));
+    EXPECT_NE(ReadFile("drive_c/App/App.ini").find("Home=C:\\App"), std::string::npos);
+    bool item = false;
+    for (const auto& entry : fs::directory_iterator(m_dataHome + "/applications"))
+        item = item || entry.path().filename().string().find("acme-app") != std::string::npos;
+    EXPECT_TRUE(item) << "no desktop entry for the group's item";
+    // Run opened the document with the program associated with its type, lower-cased.
+    auto arguments = WaitForArguments("aqx-test-viewer");
+    ASSERT_EQ(arguments.size(), 1u);
+    EXPECT_EQ(arguments[0], Host("drive_c/App/Docs/Readme.aqxdoc"));
+
+    EXPECT_NE(run.out.find("installed C:\\App\\Help\\Topics\\Index.txt\n"), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("100%\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("setup: installed into C:\\App (" + Host("drive_c/App") + ")"),
+              std::string::npos)
+        << run.out;
+    auto logAt = run.out.find("setup: log: ");
+    ASSERT_NE(logAt, std::string::npos) << run.out;
+    std::string log = run.out.substr(logAt + 12, run.out.find('\n', logAt) - logAt - 12);
+    EXPECT_EQ(log.rfind(Host("tmp/"), 0), 0u) << log;
+    std::ifstream logFile(log);
+    std::string logText{std::istreambuf_iterator<char>(logFile), {}};
+    EXPECT_NE(logText.find("installed C:\\WINDOWS\\SYSTEM32\\Driver.dat"), std::string::npos)
+        << logText;
+    EXPECT_NE(logText.find("Missing.txt"), std::string::npos) << logText;
+    for (const char* shot :
+         {"01-billboard.png", "02-welcome.png", "03-destination.png", "04-progress.png"})
+        EXPECT_TRUE(Exists(std::string("shots/") + shot)) << shot;
+}
+
+TEST_F(SetupUnattendedTest, TreeCopyIntoTheDestinationGiven) {
+    WriteFile("dist/Payload/a.txt", "a");
+    WriteFile("dist/Payload/sub/b.txt", "b");
+    Script("[General]\nDestination=C:\\Default\nCopyMode=1\n[Copy]\nFrom=Payload\n");
+    ProcessResult run = Setup({"--destination=C:\\Chosen Place", "--no-run"});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(ReadFile("drive_c/Chosen Place/sub/b.txt"), "b");
+    EXPECT_FALSE(Exists("drive_c/Default"));
+    EXPECT_NE(run.out.find("installed C:\\Chosen Place\\a.txt\n"), std::string::npos) << run.out;
+}
+
+TEST_F(SetupUnattendedTest, TheLicenseMustBeAccepted) {
+    WriteFile("dist/Payload/a.txt", "a");
+    WriteFile("dist/License.txt", "terms");
+    Script("[General]\nDestination=C:\\App\nCopyMode=1\nLicense=1\n[Copy]\nFrom=Payload\n");
+    ProcessResult declined = Setup({});
+    EXPECT_EQ(declined.exitCode, 3);
+    EXPECT_NE(declined.err.find("--accept-license"), std::string::npos) << declined.err;
+    EXPECT_FALSE(Exists("drive_c/App"));
+
+    ProcessResult accepted = Setup({"--accept-license"});
+    EXPECT_EQ(accepted.exitCode, 0) << accepted.out << accepted.err;
+    EXPECT_TRUE(Exists("drive_c/App/a.txt"));
+}
+
+TEST_F(SetupUnattendedTest, TheDemoDistributionInstalls) {
+    ProcessResult run =
+        RunProcess(std::string(AQX_BIN_DIR) + "/../demo/setup",
+                   {"--unattended", "--accept-license", "--no-run"}, {"TMPDIR=" + Host("tmp")});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    std::string app = "drive_c/Program Files/Aqx Demo/";
+    EXPECT_EQ(::access(Host(app + "bin/hello").c_str(), X_OK), 0);
+    EXPECT_EQ(ReadFile(app + "Guide.txt"), ReadFile(app + "Docs/Guide.txt"));
+    EXPECT_FALSE(Exists(app + "Docs/Obsolete.txt"));
+    EXPECT_TRUE(Exists("drive_c/WINDOWS/AqxDemo.ini"));
+    EXPECT_TRUE(Exists("drive_c/WINDOWS/SYSTEM32/AqxDemo.dat"));
+    EXPECT_NE(
+        ReadFile("drive_c/WINDOWS/Win.ini").find("dmo=C:\\Program Files\\Aqx Demo\\Demo.exe ^.dmo"),
+        std::string::npos);
+}
+
+TEST_F(SetupUnattendedTest, BadArgumentsAreRefused) {
+    for (std::vector<std::string> arguments :
+         {std::vector<std::string>{"--bogus"}, {"--screenshots="}}) {
+        ProcessResult run = Setup(arguments);
+        EXPECT_EQ(run.exitCode, 2) << arguments[0];
+        EXPECT_NE(run.err.find("usage: setup"), std::string::npos) << run.err;
+    }
+    ProcessResult run = RunProcess(m_dist + "/setup", {"--no-run"});
+    EXPECT_EQ(run.exitCode, 2);
+}
+
+// Faults during the installation: the files already there stay as they were, the actions
+// and the final start are skipped, and the exit status says the installation failed.
+class SetupFaultTest : public SetupUnattendedTest {
+  protected:
+    void SetUp() override {
+        SetupUnattendedTest::SetUp();
+        WriteFile("src/Files/Keep.txt", "new keep");
+        WriteFile("src/Files/Big.dat", BigData());
+        WriteFile("drive_c/App/Keep.txt", "old keep");
+        WriteFile("drive_c/App/Big.dat", "old big");
+        WriteFile("dist/Extra.txt", "extra");
+        Script(
+            "[General]\nDestination=C:\\App\nRun=$(Destination)\\Keep.txt\n[Copy]\n0=$(Source)"
+            "\\Extra.txt#$(Destination)\\Extra.txt\n");
+    }
+    static std::string BigData() {
+        std::string data(3'000'000, ' ');
+        for (std::size_t i = 0; i < data.size(); ++i)
+            data[i] = static_cast<char>('a' + (i * 7919 + i / 13) % 26);
+        return data;
+    }
+    void ExpectOldFilesAndNoActions(const ProcessResult& run) {
+        EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+        EXPECT_EQ(ReadFile("drive_c/App/Big.dat"), "old big");
+        EXPECT_FALSE(Exists("drive_c/App/Extra.txt"));
+        EXPECT_NE(run.out.find("setup: the installation did not complete"), std::string::npos)
+            << run.out;
+        for (const auto& entry : fs::directory_iterator(Host("drive_c/App")))
+            EXPECT_EQ(entry.path().filename().string().rfind(".~", 0), std::string::npos)
+                << "left behind: " << entry.path();
+    }
+};
+
+TEST_F(SetupFaultTest, AReadOnlyTargetFile) {
+    Pack("Setup.aqx", "lzss", "Files");
+    ::chmod(Host("drive_c/App/Big.dat").c_str(), 0444);
+    ProcessResult run = Setup({});
+    ExpectOldFilesAndNoActions(run);
+    EXPECT_NE(run.out.find("FAILED C:\\App\\Big.dat"), std::string::npos) << run.out;
+    EXPECT_EQ(ReadFile("drive_c/App/Keep.txt"), "new keep");  // the others were still installed
+}
+
+TEST_F(SetupFaultTest, AFileSizeLimitHitDuringExtraction) {
+    Pack("Setup.aqx", "huff", "Files");
+    ProcessResult run = RunProcess(
+        "/bin/sh", {"-c", "ulimit -f 1000 && exec \"$0\" --unattended", m_dist + "/setup"},
+        {"TMPDIR=" + Host("tmp")});
+    ExpectOldFilesAndNoActions(run);
+}
+
+TEST_F(SetupFaultTest, ATruncatedArchive) {
+    Pack("Setup.aqx", "lzw", "Files");
+    fs::resize_file(m_dist + "/Setup.aqx", fs::file_size(m_dist + "/Setup.aqx") - 4000);
+    ExpectOldFilesAndNoActions(Setup({}));
+    EXPECT_EQ(ReadFile("drive_c/App/Keep.txt"), "old keep");
+}
+
+TEST_F(SetupFaultTest, ANameThatClimbsOutOfTheTarget) {
+    WriteFile("src/Files/UP/Escape.txt", "escaped");
+    Pack("Setup.aqx", "lzss", "Files");
+    std::string bytes = ReadFile("dist/Setup.aqx");
+    bytes.replace(bytes.rfind("UP\\Escape"), 2, "..");
+    WriteFile("dist/Setup.aqx", bytes);
+    ProcessResult run = Setup({});
+    EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+    EXPECT_FALSE(Exists("drive_c/Escape.txt"));
+    EXPECT_NE(run.out.find("FAILED C:\\App\\..\\Escape.txt"), std::string::npos) << run.out;
+    EXPECT_FALSE(Exists("drive_c/App/Extra.txt"));
+}
+
+}  // namespace
