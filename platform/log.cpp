@@ -13,14 +13,29 @@ std::mutex g_mutex;
 LogSink g_sink;
 std::size_t g_errors = 0;
 
+// The file AQX_LOG names, opened once for as long as it names the same file: a run logs a
+// line per installed file.
+FILE* LogFile() {
+    static std::string openPath;
+    static FILE* open = nullptr;
+    const char* file = std::getenv("AQX_LOG");
+    std::string path = file ? file : "";
+    if (path != openPath) {
+        if (open)
+            std::fclose(open);
+        open = path.empty() ? nullptr : std::fopen(path.c_str(), "ae");
+        openPath = path;
+    }
+    return open;
+}
+
 void DefaultSink(LogLevel level, const std::string& line) {
     static const char* const kLevels[] = {"info", "warning", "error"};
-    const char* file = std::getenv("AQX_LOG");
-    FILE* out = file && *file ? std::fopen(file, "a") : nullptr;
-    std::fprintf(out ? out : stderr, "aqx %s: %s\n", kLevels[static_cast<int>(level)],
-                 line.c_str());
-    if (out)
-        std::fclose(out);
+    FILE* file = LogFile();
+    FILE* out = file ? file : stderr;
+    std::fprintf(out, "aqx %s: %s\n", kLevels[static_cast<int>(level)], line.c_str());
+    // Line by line, so that the log is whole up to a crash.
+    std::fflush(out);
 }
 
 }  // namespace

@@ -90,7 +90,6 @@ std::optional<ParsedPath> Parse(std::string_view path) {
     if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1]))
         return std::nullopt;
 
-    ParsedPath current = CurrentFolder();
     std::string_view rest = path;
     bool hasDrive =
         path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]));
@@ -99,12 +98,16 @@ std::optional<ParsedPath> Parse(std::string_view path) {
         rest = path.substr(2);
         if (!DriveRoot(parsed.drive))
             return std::nullopt;
-    } else {
-        parsed.drive = current.drive;
     }
     bool absolute = !rest.empty() && IsSeparator(rest[0]);
-    if (!absolute && parsed.drive == current.drive)
-        parsed.names = current.names;
+    // The current folder only matters to a path without a drive or relative to its drive.
+    if (!hasDrive || !absolute) {
+        ParsedPath current = CurrentFolder();
+        if (!hasDrive)
+            parsed.drive = current.drive;
+        if (!absolute && parsed.drive == current.drive)
+            parsed.names = current.names;
+    }
     AppendNames(rest, parsed.names);
     return parsed;
 }
