@@ -33,7 +33,7 @@ class SetupUnattendedTest : public aqx::test::DesktopTest {
             {"create", "-m", codec, "-C", Host("src/" + folder), m_dist + "/" + archive, "."});
         ASSERT_EQ(packed.exitCode, 0) << packed.err;
     }
-    ProcessResult Setup(std::vector<std::string> arguments) {
+    ProcessResult RunSetup(std::vector<std::string> arguments) {
         arguments.insert(arguments.begin(), "--unattended");
         return RunProcess(m_dist + "/setup", arguments, {"TMPDIR=" + Host("tmp")});
     }
@@ -68,7 +68,7 @@ TEST_F(SetupUnattendedTest, ArchivesAndEveryActionEndToEnd) {
         "[Ini]\n1=$(Destination)\\\tApp.ini\tPaths\tHome\t$(Destination)\n"
         "[Group]\nGroup=Acme\n1=Acme "
         "App\t$(Destination)\\bin\\tool\t$(Destination)\\bin\\tool\t0\n");
-    ProcessResult run = Setup({"--screenshots=" + Host("shots")});
+    ProcessResult run = RunSetup({"--screenshots=" + Host("shots")});
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
 
     EXPECT_EQ(ReadFile("drive_c/App/App.txt"), "the application");
@@ -114,7 +114,7 @@ TEST_F(SetupUnattendedTest, TreeCopyIntoTheDestinationGiven) {
     WriteFile("dist/Payload/a.txt", "a");
     WriteFile("dist/Payload/sub/b.txt", "b");
     Script("[General]\nDestination=C:\\Default\nCopyMode=1\n[Copy]\nFrom=Payload\n");
-    ProcessResult run = Setup({"--destination=C:\\Chosen Place", "--no-run"});
+    ProcessResult run = RunSetup({"--destination=C:\\Chosen Place", "--no-run"});
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_EQ(ReadFile("drive_c/Chosen Place/sub/b.txt"), "b");
     EXPECT_FALSE(Exists("drive_c/Default"));
@@ -125,12 +125,12 @@ TEST_F(SetupUnattendedTest, TheLicenseMustBeAccepted) {
     WriteFile("dist/Payload/a.txt", "a");
     WriteFile("dist/License.txt", "terms");
     Script("[General]\nDestination=C:\\App\nCopyMode=1\nLicense=1\n[Copy]\nFrom=Payload\n");
-    ProcessResult declined = Setup({});
+    ProcessResult declined = RunSetup({});
     EXPECT_EQ(declined.exitCode, 3);
     EXPECT_NE(declined.err.find("--accept-license"), std::string::npos) << declined.err;
     EXPECT_FALSE(Exists("drive_c/App"));
 
-    ProcessResult accepted = Setup({"--accept-license"});
+    ProcessResult accepted = RunSetup({"--accept-license"});
     EXPECT_EQ(accepted.exitCode, 0) << accepted.out << accepted.err;
     EXPECT_TRUE(Exists("drive_c/App/a.txt"));
 }
@@ -154,7 +154,7 @@ TEST_F(SetupUnattendedTest, TheDemoDistributionInstalls) {
 TEST_F(SetupUnattendedTest, BadArgumentsAreRefused) {
     for (std::vector<std::string> arguments :
          {std::vector<std::string>{"--bogus"}, {"--screenshots="}}) {
-        ProcessResult run = Setup(arguments);
+        ProcessResult run = RunSetup(arguments);
         EXPECT_EQ(run.exitCode, 2) << arguments[0];
         EXPECT_NE(run.err.find("usage: setup"), std::string::npos) << run.err;
     }
@@ -198,7 +198,7 @@ class SetupFaultTest : public SetupUnattendedTest {
 TEST_F(SetupFaultTest, AReadOnlyTargetFile) {
     Pack("Setup.aqx", "lzss", "Files");
     ::chmod(Host("drive_c/App/Big.dat").c_str(), 0444);
-    ProcessResult run = Setup({});
+    ProcessResult run = RunSetup({});
     ExpectOldFilesAndNoActions(run);
     EXPECT_NE(run.out.find("FAILED C:\\App\\Big.dat"), std::string::npos) << run.out;
     EXPECT_EQ(ReadFile("drive_c/App/Keep.txt"), "new keep");  // the others were still installed
@@ -215,7 +215,7 @@ TEST_F(SetupFaultTest, AFileSizeLimitHitDuringExtraction) {
 TEST_F(SetupFaultTest, ATruncatedArchive) {
     Pack("Setup.aqx", "lzw", "Files");
     fs::resize_file(m_dist + "/Setup.aqx", fs::file_size(m_dist + "/Setup.aqx") - 4000);
-    ExpectOldFilesAndNoActions(Setup({}));
+    ExpectOldFilesAndNoActions(RunSetup({}));
     EXPECT_EQ(ReadFile("drive_c/App/Keep.txt"), "old keep");
 }
 
@@ -225,7 +225,7 @@ TEST_F(SetupFaultTest, ANameThatClimbsOutOfTheTarget) {
     std::string bytes = ReadFile("dist/Setup.aqx");
     bytes.replace(bytes.rfind("UP\\Escape"), 2, "..");
     WriteFile("dist/Setup.aqx", bytes);
-    ProcessResult run = Setup({});
+    ProcessResult run = RunSetup({});
     EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
     EXPECT_FALSE(Exists("drive_c/Escape.txt"));
     EXPECT_NE(run.out.find("FAILED C:\\App\\..\\Escape.txt"), std::string::npos) << run.out;

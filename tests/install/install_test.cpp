@@ -159,6 +159,11 @@ TEST_F(InstallTest, TreeCopyFromAMissingFolderCancels) {
 }
 
 TEST_F(InstallTest, TreeCopyRangeTakesTheLow16BitsOfTheCount) {
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "65,536 copies take minutes under the sanitizers; the release build runs this";
+#endif
+#endif
     // In folders of 256, as a distribution would spread them.
     for (int folder = 0; folder < 256; ++folder) {
         std::string payload = m_driveC + "/dist/Payload/d" + std::to_string(folder);
