@@ -1,5 +1,7 @@
 #include "script/file_ops.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <string>
@@ -52,12 +54,14 @@ bool CopyWholeFile(LPCSTR source, LPCSTR target, bool failIfExists) {
             aqx::Log(aqx::LogLevel::error, "cannot write %s: %s", target, error.what());
             return false;
         }
-        std::unique_ptr<BYTE[]> buffer(new (std::nothrow) BYTE[kPieceSize]);
+        // No bigger than the file: most files of a distribution are small.
+        UINT size = static_cast<UINT>(std::min<std::uint64_t>(input.GetLength(), kPieceSize)) + 1;
+        std::unique_ptr<BYTE[]> buffer(new (std::nothrow) BYTE[size]);
         if (!buffer) {
             aqx::Log(aqx::LogLevel::error, "cannot copy %s: out of memory", source);
             return false;
         }
-        while (UINT got = input.Read(buffer.get(), kPieceSize))
+        while (UINT got = input.Read(buffer.get(), size))
             output.Write(buffer.get(), got);
         output.Close();
     } catch (const CFileException& error) {
