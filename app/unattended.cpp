@@ -51,6 +51,12 @@ bool ParseSetupArguments(int argc, char** argv, UnattendedOptions& options, std:
 
 namespace {
 
+// The dialog template a window was made from; 0 for any other window.
+UINT TemplateOf(HWND window) {
+    auto* dialog = dynamic_cast<CDialog*>(CWnd::FromHandlePermanent(window));
+    return dialog ? dialog->m_nIDTemplate : 0;
+}
+
 // Prints each installed file and each new percentage.
 class ProgressPrinter : public CInstallWatcher {
   public:
@@ -89,8 +95,7 @@ class Answerer {
             m_hLastSeen = active;
             Screenshot(active);
         }
-        CDialog* dialog = dynamic_cast<CDialog*>(CWnd::FromHandlePermanent(active));
-        UINT templateId = dialog ? dialog->m_nIDTemplate : 0;
+        UINT templateId = TemplateOf(active);
         if (templateId == IDD_SETUP || templateId == IDD_PROGRESS || active == m_hAnswered)
             return false;  // nothing to answer: the sequence or the installation is at work
         m_hAnswered = active;
@@ -138,8 +143,7 @@ class Answerer {
         }
     }
     static const char* ShotName(HWND window) {
-        CDialog* dialog = dynamic_cast<CDialog*>(CWnd::FromHandlePermanent(window));
-        switch (dialog ? dialog->m_nIDTemplate : 0) {
+        switch (TemplateOf(window)) {
             case IDD_SETUP:
                 return "billboard";
             case IDD_WELCOME:

@@ -19,6 +19,15 @@ namespace {
 // Kept free on the destination drive beyond what Setup.aqx unpacks to.
 constexpr std::uint64_t kSpaceReserve = 1'500'000;
 
+// An empty destination would leave nothing but the root of the current drive to say where
+// the files go: it installs nothing.
+bool HasDestination(const CString& destination) {
+    if (!destination.IsEmpty())
+        return true;
+    aqx::Log(aqx::LogLevel::error, "no destination folder given");
+    return false;
+}
+
 }  // namespace
 
 CProgressDlg::CProgressDlg(CWnd* parent) : CDialog(IDD_PROGRESS, parent) {}
@@ -86,11 +95,8 @@ bool CProgressDlg::InstallFromTree() {
     source += from;
     CString destination;
     GetSetupScript().GetValue("General", "Destination", destination);
-    if (destination.IsEmpty()) {
-        // Nothing would say where the files go but the root of the current drive.
-        aqx::Log(aqx::LogLevel::error, "no destination folder given");
+    if (!HasDestination(destination))
         return false;
-    }
     aqx::Log(aqx::LogLevel::info, "copying %s into %s", source.GetString(),
              destination.GetString());
 
@@ -115,11 +121,8 @@ bool CProgressDlg::InstallFromArchives() {
     static const Archive kArchives[] = {{"Setup.aqx", 0}, {"Windows.aqx", 1}, {"System.aqx", 2}};
     CString source;
     GetSourceFolder(source);
-    if (m_strDestination.IsEmpty() && FileExists(source + kArchives[0].name)) {
-        // Nothing would say where the files go but the root of the current drive.
-        aqx::Log(aqx::LogLevel::error, "no destination folder given");
+    if (FileExists(source + kArchives[0].name) && !HasDestination(m_strDestination))
         return false;
-    }
     int failures = 0;
     int found = 0;
     for (const Archive& archive : kArchives) {
