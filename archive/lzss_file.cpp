@@ -24,10 +24,10 @@ CLzssFile::~CLzssFile() = default;
 
 BOOL CLzssFile::Open(LPCSTR path, UINT mode, CFileException* error) {
     std::memset(m_window, 0, sizeof m_window);
-    std::memset(m_parent, 0, sizeof m_parent);
-    std::memset(m_child, 0, sizeof m_child);
-    std::memset(m_prev, 0, sizeof m_prev);
-    std::memset(m_next, 0, sizeof m_next);
+    std::memset(m_nodes, 0, sizeof m_nodes);
+    // Node 0 stands for "none": its prefix matches no string's, so a run ends where the
+    // order does.
+    m_nodes[0].prefix = -1;
     std::memset(m_runWords, 0, sizeof m_runWords);
     std::memset(m_runSummary, 0, sizeof m_runSummary);
     // Each direction allocates only its own tables: archives of many small files open
@@ -90,6 +90,7 @@ void CLzssFile::FinishEntry() {
 
 void CLzssFile::StartCoding() {
     m_nLookAhead = m_nFill;
+    m_nodes[1].prefix = PrefixOf(1);
     Attach(1, kRoot, 1);
     m_nMatchLength = m_nMatchPos = 0;
     m_nReplaceCount = 0;
@@ -97,46 +98,88 @@ void CLzssFile::StartCoding() {
 }
 
 void CLzssFile::RunCoder(bool final) {
+    // The loop's state lives in locals: the window stores are byte stores, which the
+    // compiler must otherwise assume to change any member.
+    int pos = m_nPos;
+    int lookAhead = m_nLookAhead;
+    int replace = m_nReplaceCount;
+    int length = m_nMatchLength;
+    const BYTE* input = m_pInput;
+    const BYTE* const inputEnd = input + m_nInputLeft;
+    std::uint64_t rack = m_nRack;
+    int bits = m_nRackBits;
     for (;;) {
-        while (m_nReplaceCount > 0) {
-            if (!final && m_nInputLeft == 0)
-                return;
-            int slot = (m_nPos + kMaxMatch) & kWindowMask;
+        // While input arrives the look-ahead stays full, so every step inserts.
+        int steps = std::min<std::ptrdiff_t>(replace, inputEnd - input);
+        replace -= steps;
+        for (; steps > 0; --steps) {
+            int slot = (pos + kMaxMatch) & kWindowMask;
             RemovePosition(slot);
-            if (m_nInputLeft > 0) {
-                StoreWindowByte(slot, *m_pInput++);
-                --m_nInputLeft;
-            } else {
-                --m_nLookAhead;
-            }
-            m_nPos = (m_nPos + 1) & kWindowMask;
-            if (m_nLookAhead != 0)
-                m_nMatchLength = InsertPosition(m_nPos);
-            --m_nReplaceCount;
+            StoreWindowByte(slot, *input++);
+            pos = (pos + 1) & kWindowMask;
+            length = InsertPosition(pos);
         }
-        if (m_nLookAhead <= 0)
-            return;
-        if (m_nMatchLength > m_nLookAhead)
-            m_nMatchLength = m_nLookAhead;
-        if (m_nMatchLength <= 1) {
-            PutBits(0x100u | m_window[m_nPos], 9);
-            m_nReplaceCount = 1;
+        if (replace > 0) {
+            if (!final)
+                break;
+            // The input has ended: the look-ahead drains.
+            for (; replace > 0; --replace) {
+                RemovePosition((pos + kMaxMatch) & kWindowMask);
+                --lookAhead;
+                pos = (pos + 1) & kWindowMask;
+                if (lookAhead != 0)
+                    length = InsertPosition(pos);
+            }
+        }
+        if (lookAhead <= 0)
+            break;
+        if (length > lookAhead)
+            length = lookAhead;
+        std::uint64_t code;
+        int codeBits;
+        if (length <= 1) {
+            code = 0x100u | m_window[pos];
+            codeBits = 9;
+            replace = 1;
         } else {
-            PutBits(static_cast<DWORD>(m_nMatchPos) << 4 | static_cast<DWORD>(m_nMatchLength - 2),
-                    17);
-            m_nReplaceCount = m_nMatchLength;
+            code = static_cast<std::uint64_t>(m_nMatchPos) << 4 |
+                   static_cast<std::uint64_t>(length - 2);
+            codeBits = 17;
+            replace = length;
+        }
+        rack |= code << (64 - bits - codeBits);
+        bits += codeBits;
+        if (bits >= 32) {
+            PutWord(static_cast<std::uint32_t>(rack >> 32));
+            rack <<= 32;
+            bits -= 32;
         }
     }
+    m_nRack = rack;
+    m_nRackBits = bits;
+    m_nPos = pos;
+    m_nLookAhead = lookAhead;
+    m_nReplaceCount = replace;
+    m_nMatchLength = length;
+    m_nInputLeft = static_cast<UINT>(inputEnd - input);
+    m_pInput = input;
 }
 
-int CLzssFile::CompareStrings(int r, int t, bool& larger) const {
+// The 17th byte was usually stored a moment ago: a byte load takes it from the store, where
+// a word load across it would wait for the store to reach the cache. Bytes after it do not
+// count, so comparisons give the same results with them as zeros.
+CLzssFile::Key CLzssFile::KeyOf(int r) const {
+    return {{LoadBigEndian(m_window + r), LoadBigEndian(m_window + r + 8),
+             std::uint64_t{m_window[r + 16]} << 56}};
+}
+
+int CLzssFile::CompareStrings(const Key& key, int t, bool& larger) const {
     const BYTE* const window = m_window;
-    for (int offset = 0; offset < 24; offset += 8) {
-        std::uint64_t mine = LoadBigEndian(window + r + offset);
-        std::uint64_t other = LoadBigEndian(window + t + offset);
-        if (mine != other) {
-            int count = offset + (__builtin_clzll(mine ^ other) >> 3);
-            larger = mine > other;
+    for (int i = 0; i < 3; ++i) {
+        std::uint64_t other = LoadBigEndian(window + t + 8 * i);
+        if (key.word[i] != other) {
+            int count = 8 * i + (__builtin_clzll(key.word[i] ^ other) >> 3);
+            larger = key.word[i] > other;
             return count < kMaxMatch ? count : kMaxMatch;
         }
     }
@@ -144,72 +187,66 @@ int CLzssFile::CompareStrings(int r, int t, bool& larger) const {
     return kMaxMatch;
 }
 
+// Node 0 takes the links to "none", so linking needs no tests.
 void CLzssFile::LinkBetween(int r, int before, int after) {
-    m_prev[r] = static_cast<std::uint16_t>(before);
-    m_next[r] = static_cast<std::uint16_t>(after);
-    if (before)
-        m_next[before] = static_cast<std::uint16_t>(r);
-    if (after)
-        m_prev[after] = static_cast<std::uint16_t>(r);
-}
-
-void CLzssFile::Unlink(int p) {
-    int before = m_prev[p], after = m_next[p];
-    if (before)
-        m_next[before] = static_cast<std::uint16_t>(after);
-    if (after)
-        m_prev[after] = static_cast<std::uint16_t>(before);
+    Node* const nodes = m_nodes;
+    nodes[r].prev = static_cast<std::uint16_t>(before);
+    nodes[r].next = static_cast<std::uint16_t>(after);
+    nodes[before].next = static_cast<std::uint16_t>(r);
+    nodes[after].prev = static_cast<std::uint16_t>(r);
 }
 
 void CLzssFile::TakePlace(int r, int t) {
-    int parent = m_parent[t];
-    int smaller = m_child[0][t];
-    int larger = m_child[1][t];
-    m_parent[r] = static_cast<std::uint16_t>(parent);
-    m_child[0][r] = static_cast<std::uint16_t>(smaller);
-    m_child[1][r] = static_cast<std::uint16_t>(larger);
+    Node* const nodes = m_nodes;
+    int parent = nodes[t].parent;
+    int smaller = nodes[t].child[0];
+    int larger = nodes[t].child[1];
+    nodes[r].parent = static_cast<std::uint16_t>(parent);
+    nodes[r].child[0] = static_cast<std::uint16_t>(smaller);
+    nodes[r].child[1] = static_cast<std::uint16_t>(larger);
     if (smaller)
-        m_parent[smaller] = static_cast<std::uint16_t>(r);
+        nodes[smaller].parent = static_cast<std::uint16_t>(r);
     if (larger)
-        m_parent[larger] = static_cast<std::uint16_t>(r);
-    m_child[m_child[1][parent] == t ? 1 : 0][parent] = static_cast<std::uint16_t>(r);
-    m_parent[t] = 0;
-    LinkBetween(r, m_prev[t], m_next[t]);
-    NoteReplaced(r);
+        nodes[larger].parent = static_cast<std::uint16_t>(r);
+    nodes[parent].child[nodes[parent].child[1] == t ? 1 : 0] = static_cast<std::uint16_t>(r);
+    nodes[t].parent = 0;
+    LinkBetween(r, nodes[t].prev, nodes[t].next);
+    NoteReplaced(r, t);
 }
 
 void CLzssFile::Attach(int r, int t, int direction) {
-    m_child[direction][t] = static_cast<std::uint16_t>(r);
-    m_parent[r] = static_cast<std::uint16_t>(t);
-    m_child[0][r] = m_child[1][r] = 0;
+    Node* const nodes = m_nodes;
+    nodes[t].child[direction] = static_cast<std::uint16_t>(r);
+    nodes[r].parent = static_cast<std::uint16_t>(t);
+    nodes[r].child[0] = nodes[r].child[1] = 0;
     if (t == kRoot) {
         LinkBetween(r, 0, 0);
     } else if (direction) {
-        LinkBetween(r, t, m_next[t]);
+        LinkBetween(r, t, nodes[t].next);
     } else {
-        LinkBetween(r, m_prev[t], t);
+        LinkBetween(r, nodes[t].prev, t);
     }
     NoteInserted(r);
 }
 
-bool CLzssFile::FindFromFinger(int r, int finger, Neighbours& found) const {
-    if (finger <= 0 || finger >= kWindowSize || finger == r || m_parent[finger] == 0)
+bool CLzssFile::FindFromFinger(const Key& key, int r, int finger, Neighbours& found) const {
+    const Node* const nodes = m_nodes;
+    if (finger == 0 || finger == r || nodes[finger].parent == 0)
         return false;
     bool larger = false;
-    int count = CompareStrings(r, finger, larger);
+    int count = CompareStrings(key, finger, larger);
     if (count == kMaxMatch) {
         found.equal = finger;
         return true;
     }
     // Walk the sorted order from the finger towards r until r's place is passed.
-    const std::uint16_t* step = larger ? m_next : m_prev;
     int near = finger, nearCount = count;
     for (int steps = 0; steps < kFingerSteps; ++steps) {
-        int far = step[near];
+        int far = larger ? nodes[near].next : nodes[near].prev;
         int farCount = 0;
         bool farLarger = false;
         if (far != 0) {
-            farCount = CompareStrings(r, far, farLarger);
+            farCount = CompareStrings(key, far, farLarger);
             if (farCount == kMaxMatch) {
                 found.equal = far;
                 return true;
@@ -231,20 +268,11 @@ bool CLzssFile::FindFromFinger(int r, int finger, Neighbours& found) const {
 
 // A run's first and last positions change only when a position at its edge comes or goes,
 // which its neighbours in the order tell without touching the table of runs.
-bool CLzssFile::IsRunStart(int p, int prefix) const {
-    int before = m_prev[p];
-    return before == 0 || PrefixOf(before) != prefix;
-}
-
-bool CLzssFile::IsRunEnd(int p, int prefix) const {
-    int after = m_next[p];
-    return after == 0 || PrefixOf(after) != prefix;
-}
-
 void CLzssFile::NoteInserted(int r) {
-    int prefix = PrefixOf(r);
-    bool start = IsRunStart(r, prefix);
-    bool end = IsRunEnd(r, prefix);
+    const Node* const nodes = m_nodes;
+    int prefix = nodes[r].prefix;
+    bool start = nodes[nodes[r].prev].prefix != prefix;
+    bool end = nodes[nodes[r].next].prefix != prefix;
     if (!start && !end)
         return;
     Run& run = m_pRuns[prefix];
@@ -261,20 +289,21 @@ void CLzssFile::NoteInserted(int r) {
         run.last = position;
 }
 
-void CLzssFile::NoteReplaced(int r) {
-    int prefix = PrefixOf(r);
-    bool start = IsRunStart(r, prefix);
-    bool end = IsRunEnd(r, prefix);
-    if (start)
-        m_pRuns[prefix].first = static_cast<std::uint16_t>(r);
-    if (end)
-        m_pRuns[prefix].last = static_cast<std::uint16_t>(r);
+// r holds the string of t, so it takes t's place at a run's edge too.
+void CLzssFile::NoteReplaced(int r, int t) {
+    Run& run = m_pRuns[m_nodes[r].prefix];
+    if (run.first == t)
+        run.first = static_cast<std::uint16_t>(r);
+    if (run.last == t)
+        run.last = static_cast<std::uint16_t>(r);
 }
 
 void CLzssFile::NoteRemoved(int p) {
-    int prefix = PrefixOf(p);
-    bool start = IsRunStart(p, prefix);
-    bool end = IsRunEnd(p, prefix);
+    const Node* const nodes = m_nodes;
+    int prefix = nodes[p].prefix;
+    int before = nodes[p].prev, after = nodes[p].next;
+    bool start = nodes[before].prefix != prefix;
+    bool end = nodes[after].prefix != prefix;
     if (!start && !end)
         return;
     Run& run = m_pRuns[prefix];
@@ -287,9 +316,9 @@ void CLzssFile::NoteRemoved(int p) {
         return;
     }
     if (start)
-        run.first = m_next[p];
+        run.first = static_cast<std::uint16_t>(after);
     if (end)
-        run.last = m_prev[p];
+        run.last = static_cast<std::uint16_t>(before);
 }
 
 int CLzssFile::RunBefore(int prefix) const {
@@ -326,11 +355,11 @@ int CLzssFile::RunAfter(int prefix) const {
     return word << 6 | __builtin_ctzll(bits);
 }
 
-bool CLzssFile::FindFromRuns(int r, Neighbours& found) const {
-    int prefix = PrefixOf(r);
+bool CLzssFile::FindFromRuns(const Key& key, int r, Neighbours& found) const {
+    int prefix = m_nodes[r].prefix;
     const Run run = m_pRuns[prefix];
     if (run.first != 0)
-        return FindFromFinger(r, run.first, found) || FindFromFinger(r, run.last, found);
+        return FindFromFinger(key, r, run.first, found) || FindFromFinger(key, r, run.last, found);
     // No string starts with r's leading bits: its neighbours end the run below and start the
     // run above.
     int below = RunBefore(prefix);
@@ -339,11 +368,11 @@ bool CLzssFile::FindFromRuns(int r, Neighbours& found) const {
     found = {};
     if (below >= 0) {
         found.pred = m_pRuns[below].last;
-        found.predCount = CompareStrings(r, found.pred, larger);
+        found.predCount = CompareStrings(key, found.pred, larger);
     }
     if (above >= 0) {
         found.succ = m_pRuns[above].first;
-        found.succCount = CompareStrings(r, found.succ, larger);
+        found.succCount = CompareStrings(key, found.succ, larger);
     }
     return true;
 }
@@ -356,7 +385,7 @@ int CLzssFile::PlaceBetween(int r, const Neighbours& found) {
     }
     // r hangs under whichever neighbour has the free side facing it, the deeper one, which
     // is also the last node the search path meets.
-    bool underPred = found.pred && m_child[1][found.pred] == 0;
+    bool underPred = found.pred && m_nodes[found.pred].child[1] == 0;
     int parent = underPred ? found.pred : found.succ;
     Attach(r, parent, underPred ? 1 : 0);
     int best;
@@ -376,7 +405,9 @@ int CLzssFile::PlaceBetween(int r, const Neighbours& found) {
 int CLzssFile::InsertPosition(int r) {
     if (r == 0)
         return 0;
-    int t = m_child[1][kRoot];
+    Node* const nodes = m_nodes;
+    nodes[r].prefix = PrefixOf(r);
+    int t = nodes[kRoot].child[1];
     if (t == 0) {
         Attach(r, kRoot, 1);
         m_nLastBest = 0;
@@ -385,28 +416,28 @@ int CLzssFile::InsertPosition(int r) {
     // The longest match of the position before, moved on by one byte, shares all but one of
     // its bytes with r: its place in the sorted order is usually next to r's. Otherwise the
     // run of strings with r's first two bytes, or its neighbouring runs, place r.
+    const Key key = KeyOf(r);
     Neighbours found;
-    if ((m_nLastBest >= 3 && FindFromFinger(r, (m_nMatchPos + 1) & kWindowMask, found)) ||
-        FindFromRuns(r, found)) {
+    if ((m_nLastBest >= 3 && FindFromFinger(key, r, (m_nMatchPos + 1) & kWindowMask, found)) ||
+        FindFromRuns(key, r, found)) {
         m_nLastBest = PlaceBetween(r, found);
         return m_nLastBest;
     }
 
     // Strings compare as big-endian words: the first differing byte decides the order.
     const BYTE* const window = m_window;
-    const std::uint64_t key0 = LoadBigEndian(window + r);
     int best = 0;
     int bestPosition = m_nMatchPos;
     for (;;) {
         std::uint64_t other = LoadBigEndian(window + t);
-        std::uint64_t mine = key0;
+        std::uint64_t mine = key.word[0];
         int base = 0;
         if (other == mine) {
-            mine = LoadBigEndian(window + r + 8);
+            mine = key.word[1];
             other = LoadBigEndian(window + t + 8);
             base = 8;
             if (other == mine) {
-                mine = LoadBigEndian(window + r + 16);
+                mine = key.word[2];
                 other = LoadBigEndian(window + t + 16);
                 base = 16;
             }
@@ -424,7 +455,7 @@ int CLzssFile::InsertPosition(int r) {
             return kMaxMatch;
         }
         int direction = mine > other ? 1 : 0;
-        int next = m_child[direction][t];
+        int next = nodes[t].child[direction];
         if (next == 0) {
             m_nMatchPos = bestPosition;
             Attach(r, t, direction);
@@ -436,41 +467,44 @@ int CLzssFile::InsertPosition(int r) {
 }
 
 void CLzssFile::ReplaceNode(int p, int c) {
-    int parent = m_parent[p];
+    Node* const nodes = m_nodes;
+    int parent = nodes[p].parent;
     if (c)
-        m_parent[c] = static_cast<std::uint16_t>(parent);
-    m_child[m_child[1][parent] == p ? 1 : 0][parent] = static_cast<std::uint16_t>(c);
-    m_parent[p] = 0;
+        nodes[c].parent = static_cast<std::uint16_t>(parent);
+    nodes[parent].child[nodes[parent].child[1] == p ? 1 : 0] = static_cast<std::uint16_t>(c);
+    nodes[p].parent = 0;
 }
 
 void CLzssFile::RemovePosition(int p) {
-    if (m_parent[p] == 0)
+    Node* const nodes = m_nodes;
+    if (nodes[p].parent == 0)
         return;
     // The largest position in p's smaller subtree is p's neighbour before it in the order.
-    int q = m_prev[p];
+    int q = nodes[p].prev;
     NoteRemoved(p);
-    Unlink(p);
-    if (m_child[1][p] == 0) {
-        ReplaceNode(p, m_child[0][p]);
+    nodes[q].next = nodes[p].next;
+    nodes[nodes[p].next].prev = static_cast<std::uint16_t>(q);
+    if (nodes[p].child[1] == 0) {
+        ReplaceNode(p, nodes[p].child[0]);
         return;
     }
-    if (m_child[0][p] == 0) {
-        ReplaceNode(p, m_child[1][p]);
+    if (nodes[p].child[0] == 0) {
+        ReplaceNode(p, nodes[p].child[1]);
         return;
     }
-    ReplaceNode(q, m_child[0][q]);
-    int smaller = m_child[0][p];
-    int larger = m_child[1][p];
-    int parent = m_parent[p];
-    m_child[0][q] = static_cast<std::uint16_t>(smaller);
-    m_child[1][q] = static_cast<std::uint16_t>(larger);
+    ReplaceNode(q, nodes[q].child[0]);
+    int smaller = nodes[p].child[0];
+    int larger = nodes[p].child[1];
+    int parent = nodes[p].parent;
+    nodes[q].child[0] = static_cast<std::uint16_t>(smaller);
+    nodes[q].child[1] = static_cast<std::uint16_t>(larger);
     if (smaller)
-        m_parent[smaller] = static_cast<std::uint16_t>(q);
+        nodes[smaller].parent = static_cast<std::uint16_t>(q);
     if (larger)
-        m_parent[larger] = static_cast<std::uint16_t>(q);
-    m_parent[q] = static_cast<std::uint16_t>(parent);
-    m_child[m_child[1][parent] == p ? 1 : 0][parent] = static_cast<std::uint16_t>(q);
-    m_parent[p] = 0;
+        nodes[larger].parent = static_cast<std::uint16_t>(q);
+    nodes[q].parent = static_cast<std::uint16_t>(parent);
+    nodes[parent].child[nodes[parent].child[1] == p ? 1 : 0] = static_cast<std::uint16_t>(q);
+    nodes[p].parent = 0;
 }
 
 // ---------------------------------------------------------------------------------------

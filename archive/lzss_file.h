@@ -48,6 +48,21 @@ class CLzssFile : public CPackedFile {
     // Codes tokens until the look-ahead is empty; without final it stops where it would
     // need an input byte that has not arrived yet.
     void RunCoder(bool final);
+
+    // A window position as a node of the search tree and of the sorted order of the
+    // strings; the fields one step of a search reads share a cache line.
+    struct Node {
+        std::uint16_t parent;    // 0 while the position is not in the tree
+        std::uint16_t child[2];  // smaller and larger subtree, 0 for none
+        std::uint16_t prev;      // neighbours in the sorted order, 0 for none
+        std::uint16_t next;
+        std::uint16_t spare;
+        std::int32_t prefix;  // the string's leading bits (see kRunBits); -1 for node 0
+    };
+    // The string at a position, as the three big-endian words that hold its 17 bytes.
+    struct Key {
+        std::uint64_t word[3];
+    };
     // Where a new string belongs in the tree's order: its neighbours before (pred) and after
     // (succ) with the bytes each shares with it, or a node with an equal string.
     struct Neighbours {
@@ -60,28 +75,28 @@ class CLzssFile : public CPackedFile {
     static constexpr int kFingerSteps = 6;
 
     int InsertPosition(int r);
-    void RemovePosition(int p);
-    void ReplaceNode(int p, int c);
-    // Leading equal bytes of the strings at r and t (up to 17); larger when r's is greater.
-    [[gnu::always_inline]] inline int CompareStrings(int r, int t, bool& larger) const;
-    [[gnu::always_inline]] inline bool FindFromFinger(int r, int finger, Neighbours& found) const;
+    [[gnu::always_inline]] inline void RemovePosition(int p);
+    [[gnu::always_inline]] inline void ReplaceNode(int p, int c);
+    [[gnu::always_inline]] inline Key KeyOf(int r) const;
+    // Leading equal bytes of the string of key and that at t (up to 17); larger when key's
+    // is greater.
+    [[gnu::always_inline]] inline int CompareStrings(const Key& key, int t, bool& larger) const;
+    [[gnu::always_inline]] inline bool FindFromFinger(const Key& key, int r, int finger,
+                                                      Neighbours& found) const;
     [[gnu::always_inline]] inline int PlaceBetween(int r, const Neighbours& found);
     [[gnu::always_inline]] inline void TakePlace(int r, int t);
     [[gnu::always_inline]] inline void Attach(int r, int t, int direction);
     [[gnu::always_inline]] inline void LinkBetween(int r, int before, int after);
-    [[gnu::always_inline]] inline void Unlink(int p);
     // Runs of positions whose strings start with the same leading bits, found through the
     // first and last of each run and a bitmap of the runs that exist.
     static constexpr int kRunBits = 16;  // the runs share this many leading bits
     static constexpr int kRunCount = 1 << kRunBits;
     static constexpr int kSummaryWords = kRunCount / 4096 > 0 ? kRunCount / 4096 : 1;
     int PrefixOf(int p) const { return (m_window[p] << 8 | m_window[p + 1]) >> (16 - kRunBits); }
-    [[gnu::always_inline]] inline bool FindFromRuns(int r, Neighbours& found) const;
+    [[gnu::always_inline]] inline bool FindFromRuns(const Key& key, int r, Neighbours& found) const;
     [[gnu::always_inline]] inline void NoteInserted(int r);
     [[gnu::always_inline]] inline void NoteRemoved(int p);
-    [[gnu::always_inline]] inline void NoteReplaced(int r);
-    [[gnu::always_inline]] inline bool IsRunStart(int p, int prefix) const;
-    [[gnu::always_inline]] inline bool IsRunEnd(int p, int prefix) const;
+    [[gnu::always_inline]] inline void NoteReplaced(int r, int t);
     [[gnu::always_inline]] inline int RunBefore(
         int prefix) const;  // the nearest existing run below prefix, or -1
     [[gnu::always_inline]] inline int RunAfter(
@@ -98,14 +113,8 @@ class CLzssFile : public CPackedFile {
     int m_nFill = 0;
     const BYTE* m_pInput = nullptr;
     BYTE m_window[kWindowSize + kMirror] = {};
-    // The search tree: for each window position and the root, its parent, smaller child
-    // ([0]) and larger child ([1]); 0 means none.
-    std::uint16_t m_parent[kWindowSize + 1] = {};
-    std::uint16_t m_child[2][kWindowSize + 1] = {};
-    // The tree's positions in sorted order of their strings (0 ends the list), which finds
-    // a node's neighbours without walking the tree.
-    std::uint16_t m_prev[kWindowSize + 1] = {};
-    std::uint16_t m_next[kWindowSize + 1] = {};
+    // The tree's root is the larger child of node kRoot.
+    Node m_nodes[kWindowSize + 1] = {};
     int m_nLastBest = 0;
     struct Run {
         std::uint16_t first;

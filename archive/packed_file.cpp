@@ -422,6 +422,13 @@ void CPackedFile::EmitRackBytes() {
     }
 }
 
+void CPackedFile::FlushTransfer() {
+    CFile::Write(m_pBuffer, static_cast<UINT>(m_nBufCount));
+    m_nConsumed += m_nBufCount;
+    m_nLimit += m_nBufCount;
+    m_nBufCount = 0;
+}
+
 void CPackedFile::FlushBits() {
     EmitRackBytes();
     if (m_nRackBits > 0) {

@@ -149,6 +149,17 @@ class CPackedFile : public CFile {
         if (m_nRackBits >= 32)
             EmitRackBytes();
     }
+    // Puts out 32 coded bits as four bytes, for writers that keep the rack in a local.
+    void PutWord(std::uint32_t word) {
+        if (m_nBufCount > static_cast<int>(kTransferSize) - 4)
+            FlushTransfer();
+        word = __builtin_bswap32(word);
+        __builtin_memcpy(m_pBuffer + m_nBufCount, &word, 4);
+        m_nBufCount += 4;
+        m_nPackedSize += 4;
+    }
+    // Writes the transfer buffer's bytes to the file.
+    void FlushTransfer();
     // Writes the last partly filled byte, completed with zero bits (counted as packed).
     void FlushBits();
     // Puts out the rack's whole bytes.
