@@ -24,10 +24,9 @@ CLzssFile::~CLzssFile() = default;
 
 BOOL CLzssFile::Open(LPCSTR path, UINT mode, CFileException* error) {
     std::memset(m_window, 0, sizeof m_window);
+    // Node 0 stands for "none" and is never in the order; links to none write to it.
     std::memset(m_nodes, 0, sizeof m_nodes);
-    // Node 0 stands for "none": its prefix matches no string's, so a run ends where the
-    // order does.
-    m_nodes[0].prefix = -1;
+    m_nClock = 0;
     std::memset(m_runWords, 0, sizeof m_runWords);
     std::memset(m_runSummary, 0, sizeof m_runSummary);
     // Each direction allocates only its own tables: archives of many small files open
@@ -40,6 +39,7 @@ BOOL CLzssFile::Open(LPCSTR path, UINT mode, CFileException* error) {
     if (!reading)
         std::memset(m_pRuns.get(), 0, kRunCount * sizeof(Run));
     m_nLastBest = 0;
+    m_bMatchBelow = false;
     m_nState = m_nFill = m_nReplaceCount = m_nLookAhead = 0;
     m_nMatchLength = m_nMatchPos = 0;
     m_nInputLeft = 0;
@@ -90,8 +90,7 @@ void CLzssFile::FinishEntry() {
 
 void CLzssFile::StartCoding() {
     m_nLookAhead = m_nFill;
-    m_nodes[1].prefix = PrefixOf(1);
-    Attach(1, kRoot, 1);
+    Settle(1, PrefixOf(1), Place{});
     m_nMatchLength = m_nMatchPos = 0;
     m_nReplaceCount = 0;
     m_nState = 2;
@@ -109,28 +108,25 @@ void CLzssFile::RunCoder(bool final) {
     std::uint64_t rack = m_nRack;
     int bits = m_nRackBits;
     for (;;) {
-        // While input arrives the look-ahead stays full, so every step inserts.
-        int steps = std::min<std::ptrdiff_t>(replace, inputEnd - input);
-        replace -= steps;
-        for (; steps > 0; --steps) {
+        // While input arrives the look-ahead stays full; once it has ended, the look-ahead
+        // drains.
+        for (; replace > 0; --replace) {
             int slot = (pos + kMaxMatch) & kWindowMask;
-            RemovePosition(slot);
-            StoreWindowByte(slot, *input++);
-            pos = (pos + 1) & kWindowMask;
-            length = InsertPosition(pos);
-        }
-        if (replace > 0) {
-            if (!final)
-                break;
-            // The input has ended: the look-ahead drains.
-            for (; replace > 0; --replace) {
-                RemovePosition((pos + kMaxMatch) & kWindowMask);
+            if (input != inputEnd) {
+                RemovePosition(slot);
+                StoreWindowByte(slot, *input++);
+            } else if (final) {
+                RemovePosition(slot);
                 --lookAhead;
-                pos = (pos + 1) & kWindowMask;
-                if (lookAhead != 0)
-                    length = InsertPosition(pos);
+            } else {
+                break;
             }
+            pos = (pos + 1) & kWindowMask;
+            if (lookAhead != 0)
+                length = InsertPosition(pos);
         }
+        if (replace > 0)
+            break;
         if (lookAhead <= 0)
             break;
         if (length > lookAhead)
@@ -196,83 +192,75 @@ void CLzssFile::LinkBetween(int r, int before, int after) {
     nodes[after].prev = static_cast<std::uint16_t>(r);
 }
 
-void CLzssFile::TakePlace(int r, int t) {
-    Node* const nodes = m_nodes;
-    int parent = nodes[t].parent;
-    int smaller = nodes[t].child[0];
-    int larger = nodes[t].child[1];
-    nodes[r].parent = static_cast<std::uint16_t>(parent);
-    nodes[r].child[0] = static_cast<std::uint16_t>(smaller);
-    nodes[r].child[1] = static_cast<std::uint16_t>(larger);
-    if (smaller)
-        nodes[smaller].parent = static_cast<std::uint16_t>(r);
-    if (larger)
-        nodes[larger].parent = static_cast<std::uint16_t>(r);
-    nodes[parent].child[nodes[parent].child[1] == t ? 1 : 0] = static_cast<std::uint16_t>(r);
-    nodes[t].parent = 0;
-    LinkBetween(r, nodes[t].prev, nodes[t].next);
-    NoteReplaced(r, t);
-}
-
-void CLzssFile::Attach(int r, int t, int direction) {
-    Node* const nodes = m_nodes;
-    nodes[t].child[direction] = static_cast<std::uint16_t>(r);
-    nodes[r].parent = static_cast<std::uint16_t>(t);
-    nodes[r].child[0] = nodes[r].child[1] = 0;
-    if (t == kRoot) {
-        LinkBetween(r, 0, 0);
-    } else if (direction) {
-        LinkBetween(r, t, nodes[t].next);
-    } else {
-        LinkBetween(r, nodes[t].prev, t);
-    }
-    NoteInserted(r);
-}
-
-bool CLzssFile::FindFromFinger(const Key& key, int r, int finger, Neighbours& found) const {
+bool CLzssFile::Step(const Key& key, Walker& walker, Place& place) const {
     const Node* const nodes = m_nodes;
-    if (finger == 0 || finger == r || nodes[finger].parent == 0)
-        return false;
-    bool larger = false;
-    int count = CompareStrings(key, finger, larger);
-    if (count == kMaxMatch) {
-        found.equal = finger;
+    const int near = walker.near, nearCount = walker.shared;
+    const bool larger = walker.larger;
+    int far = larger ? nodes[near].next : nodes[near].prev;
+    if (far == 0) {
+        // The walk reached an end of the order.
+        if (larger) {
+            place = {near, nearCount, 0, 0, 0};
+        } else {
+            place = {0, 0, near, nearCount, 0};
+        }
         return true;
     }
-    // Walk the sorted order from the finger towards r until r's place is passed.
-    int near = finger, nearCount = count;
-    for (int steps = 0; steps < kFingerSteps; ++steps) {
-        int far = larger ? nodes[near].next : nodes[near].prev;
-        int farCount = 0;
+    // The new string and near share nearCount bytes, near and far between them.
+    int between = larger ? nodes[near].shared : nodes[far].shared;
+    int farCount;
+    if (nearCount < between) {
+        // far agrees with near past where the new string leaves both: the new string lies
+        // beyond far too, sharing as much with it.
+        walker.near = far;
+        return false;
+    }
+    if (nearCount > between) {
+        // The new string agrees with near where far leaves it: its place is between them.
+        farCount = between;
+    } else {
         bool farLarger = false;
-        if (far != 0) {
-            farCount = CompareStrings(key, far, farLarger);
-            if (farCount == kMaxMatch) {
-                found.equal = far;
-                return true;
-            }
-        }
-        if (far == 0 || farLarger != larger) {
-            if (larger) {
-                found = {near, nearCount, far, farCount, 0};
-            } else {
-                found = {far, farCount, near, nearCount, 0};
-            }
+        farCount = CompareStrings(key, far, farLarger);
+        if (farCount == kMaxMatch) {
+            place.equal = far;
             return true;
         }
-        near = far;
-        nearCount = farCount;
+        if (farLarger == larger) {
+            walker = {far, farCount, larger};
+            return false;
+        }
+    }
+    if (larger) {
+        place = {near, nearCount, far, farCount, 0};
+    } else {
+        place = {far, farCount, near, nearCount, 0};
+    }
+    return true;
+}
+
+bool CLzssFile::WalkFrom(const Key& key, int finger, int shared, bool larger, Place& place,
+                         int limit) const {
+    Walker walker = {finger, shared, larger};
+    for (int steps = 0; steps < limit; ++steps) {
+        if (Step(key, walker, place))
+            return true;
     }
     return false;
 }
 
-// A run's first and last positions change only when a position at its edge comes or goes,
-// which its neighbours in the order tell without touching the table of runs.
-void CLzssFile::NoteInserted(int r) {
-    const Node* const nodes = m_nodes;
-    int prefix = nodes[r].prefix;
-    bool start = nodes[nodes[r].prev].prefix != prefix;
-    bool end = nodes[nodes[r].next].prefix != prefix;
+bool CLzssFile::FindFromFinger(const Key& key, int finger, Place& place, int limit) const {
+    bool larger = false;
+    int count = CompareStrings(key, finger, larger);
+    if (count == kMaxMatch) {
+        place.equal = finger;
+        return true;
+    }
+    return WalkFrom(key, finger, count, larger, place, limit);
+}
+
+// A run's first and last positions change only when a position at its edge comes or goes;
+// what a position shares with its neighbours tells whether it is at an edge.
+void CLzssFile::NoteInserted(int r, int prefix, bool start, bool end) {
     if (!start && !end)
         return;
     Run& run = m_pRuns[prefix];
@@ -290,22 +278,16 @@ void CLzssFile::NoteInserted(int r) {
 }
 
 // r holds the string of t, so it takes t's place at a run's edge too.
-void CLzssFile::NoteReplaced(int r, int t) {
-    Run& run = m_pRuns[m_nodes[r].prefix];
+void CLzssFile::NoteReplaced(int r, int t, int prefix) {
+    Run& run = m_pRuns[prefix];
     if (run.first == t)
         run.first = static_cast<std::uint16_t>(r);
     if (run.last == t)
         run.last = static_cast<std::uint16_t>(r);
 }
 
-void CLzssFile::NoteRemoved(int p) {
-    const Node* const nodes = m_nodes;
-    int prefix = nodes[p].prefix;
-    int before = nodes[p].prev, after = nodes[p].next;
-    bool start = nodes[before].prefix != prefix;
-    bool end = nodes[after].prefix != prefix;
-    if (!start && !end)
-        return;
+void CLzssFile::NoteRemoved(int p, bool start, bool end) {
+    int prefix = PrefixOf(p);
     Run& run = m_pRuns[prefix];
     if (start && end) {
         run.first = run.last = 0;
@@ -316,9 +298,9 @@ void CLzssFile::NoteRemoved(int p) {
         return;
     }
     if (start)
-        run.first = static_cast<std::uint16_t>(after);
+        run.first = m_nodes[p].next;
     if (end)
-        run.last = static_cast<std::uint16_t>(before);
+        run.last = m_nodes[p].prev;
 }
 
 int CLzssFile::RunBefore(int prefix) const {
@@ -355,156 +337,151 @@ int CLzssFile::RunAfter(int prefix) const {
     return word << 6 | __builtin_ctzll(bits);
 }
 
-bool CLzssFile::FindFromRuns(const Key& key, int r, Neighbours& found) const {
-    int prefix = m_nodes[r].prefix;
+void CLzssFile::FindFromRuns(const Key& key, int prefix, Place& place) const {
     const Run run = m_pRuns[prefix];
-    if (run.first != 0)
-        return FindFromFinger(key, r, run.first, found) || FindFromFinger(key, r, run.last, found);
-    // No string starts with r's leading bits: its neighbours end the run below and start the
-    // run above.
+    if (run.first != 0) {
+        // Walks from both ends of the run, a step each in turn, until one of them arrives.
+        Walker up = {run.first, 0, false};
+        up.shared = CompareStrings(key, run.first, up.larger);
+        if (up.shared == kMaxMatch) {
+            place.equal = run.first;
+            return;
+        }
+        Walker down = {run.last, 0, false};
+        down.shared = CompareStrings(key, run.last, down.larger);
+        if (down.shared == kMaxMatch) {
+            place.equal = run.last;
+            return;
+        }
+        while (!Step(key, up, place) && !Step(key, down, place)) {
+        }
+        return;
+    }
+    // No string starts with r's two bytes: its neighbours end the run below and start the
+    // run above, and share a byte with it when the first bytes agree.
     int below = RunBefore(prefix);
     int above = RunAfter(prefix);
-    bool larger = false;
-    found = {};
+    place = {};
     if (below >= 0) {
-        found.pred = m_pRuns[below].last;
-        found.predCount = CompareStrings(key, found.pred, larger);
+        place.pred = m_pRuns[below].last;
+        place.predCount = (below >> 8) == (prefix >> 8) ? 1 : 0;
     }
     if (above >= 0) {
-        found.succ = m_pRuns[above].first;
-        found.succCount = CompareStrings(key, found.succ, larger);
+        place.succ = m_pRuns[above].first;
+        place.succCount = (above >> 8) == (prefix >> 8) ? 1 : 0;
     }
-    return true;
 }
 
-int CLzssFile::PlaceBetween(int r, const Neighbours& found) {
-    if (found.equal) {
-        m_nMatchPos = found.equal;
-        TakePlace(r, found.equal);
+// The order is kept as a linked list. The search tree that the format's writer walks is
+// never built: each position carries a stamp, and the tree is the one in which every node's
+// stamp is older (smaller) than those of the nodes below it. A new string becomes a leaf,
+// so it takes the newest stamp; one that replaces an equal string takes over its place and
+// its stamp; a removed node with two subtrees is replaced by its neighbour before it, which
+// takes over its stamp. Of two neighbours in the order, one lies below the other: the one
+// with the newer stamp.
+void CLzssFile::RenumberStamps() {
+    // After four billion insertions: number the stamps afresh, keeping their order.
+    std::uint32_t stamps[kWindowSize];
+    int count = 0;
+    for (const Node& node : m_nodes) {
+        if (node.stamp != 0)
+            stamps[count++] = node.stamp;
+    }
+    std::sort(stamps, stamps + count);
+    for (Node& node : m_nodes) {
+        if (node.stamp != 0)
+            node.stamp = static_cast<std::uint32_t>(
+                std::lower_bound(stamps, stamps + count, node.stamp) - stamps + 1);
+    }
+    m_nClock = static_cast<std::uint32_t>(count);
+}
+
+int CLzssFile::Settle(int r, int prefix, const Place& place) {
+    Node* const nodes = m_nodes;
+    if (place.equal) {
+        int t = place.equal;
+        m_nMatchPos = t;
+        nodes[r].stamp = nodes[t].stamp;
+        nodes[r].shared = nodes[t].shared;
+        nodes[t].stamp = 0;
+        LinkBetween(r, nodes[t].prev, nodes[t].next);
+        NoteReplaced(r, t, prefix);
         return kMaxMatch;
     }
-    // r hangs under whichever neighbour has the free side facing it, the deeper one, which
-    // is also the last node the search path meets.
-    bool underPred = found.pred && m_nodes[found.pred].child[1] == 0;
-    int parent = underPred ? found.pred : found.succ;
-    Attach(r, parent, underPred ? 1 : 0);
+    int pred = place.pred, succ = place.succ;
+    // The new leaf's parent is the deeper of its neighbours, the last node the search path
+    // meets.
+    bool underPred = pred && (!succ || nodes[pred].stamp > nodes[succ].stamp);
+    if (m_nClock == ~std::uint32_t{0}) [[unlikely]]
+        RenumberStamps();
+    nodes[r].stamp = ++m_nClock;
+    LinkBetween(r, pred, succ);
+    nodes[pred].shared = static_cast<std::uint8_t>(place.predCount);
+    nodes[r].shared = static_cast<std::uint8_t>(place.succCount);
+    NoteInserted(r, prefix, place.predCount < 2, place.succCount < 2);
     int best;
-    if (!found.succ || (found.pred && found.predCount > found.succCount)) {
-        best = found.predCount;
-        m_nMatchPos = found.pred;
-    } else if (!found.pred || found.succCount > found.predCount) {
-        best = found.succCount;
-        m_nMatchPos = found.succ;
+    bool below;
+    if (!succ || (pred && place.predCount > place.succCount)) {
+        best = place.predCount;
+        below = true;
+    } else if (!pred || place.succCount > place.predCount) {
+        best = place.succCount;
+        below = false;
     } else {
-        best = found.predCount;
-        m_nMatchPos = parent;
+        best = place.predCount;
+        below = underPred;
     }
+    m_nMatchPos = below ? pred : succ;
+    m_bMatchBelow = below;
     return best;
 }
 
 int CLzssFile::InsertPosition(int r) {
-    if (r == 0)
-        return 0;
-    Node* const nodes = m_nodes;
-    nodes[r].prefix = PrefixOf(r);
-    int t = nodes[kRoot].child[1];
-    if (t == 0) {
-        Attach(r, kRoot, 1);
+    if (r == 0) {
         m_nLastBest = 0;
         return 0;
     }
-    // The longest match of the position before, moved on by one byte, shares all but one of
-    // its bytes with r: its place in the sorted order is usually next to r's. Otherwise the
-    // run of strings with r's first two bytes, or its neighbouring runs, place r.
     const Key key = KeyOf(r);
-    Neighbours found;
-    if ((m_nLastBest >= 3 && FindFromFinger(key, r, (m_nMatchPos + 1) & kWindowMask, found)) ||
-        FindFromRuns(key, r, found)) {
-        m_nLastBest = PlaceBetween(r, found);
-        return m_nLastBest;
+    const int prefix = static_cast<int>(key.word[0] >> 48);
+    // The longest match of the position before, moved on by one byte, shares all but its
+    // first byte with r and lies on the same side of it. Its place in the order is usually
+    // next to r's. Otherwise the run of strings with r's first two bytes, or its neighbouring
+    // runs, place r.
+    Place place;
+    bool placed = false;
+    int last = m_nLastBest;
+    if (last >= 3) {
+        int finger = (m_nMatchPos + 1) & kWindowMask;
+        if (finger != 0 && finger != r && m_nodes[finger].stamp != 0) {
+            placed = last < kMaxMatch
+                         ? WalkFrom(key, finger, last - 1, m_bMatchBelow, place, kFingerSteps)
+                         : FindFromFinger(key, finger, place, kFingerSteps);
+        }
     }
-
-    // Strings compare as big-endian words: the first differing byte decides the order.
-    const BYTE* const window = m_window;
-    int best = 0;
-    int bestPosition = m_nMatchPos;
-    for (;;) {
-        std::uint64_t other = LoadBigEndian(window + t);
-        std::uint64_t mine = key.word[0];
-        int base = 0;
-        if (other == mine) {
-            mine = key.word[1];
-            other = LoadBigEndian(window + t + 8);
-            base = 8;
-            if (other == mine) {
-                mine = key.word[2];
-                other = LoadBigEndian(window + t + 16);
-                base = 16;
-            }
-        }
-        int count = mine == other
-                        ? kMaxMatch
-                        : std::min(base + (__builtin_clzll(mine ^ other) >> 3), kMaxMatch);
-        bool better = count >= best;
-        best = better ? count : best;
-        bestPosition = better ? t : bestPosition;
-        if (count == kMaxMatch) {
-            m_nMatchPos = bestPosition;
-            TakePlace(r, t);
-            m_nLastBest = kMaxMatch;
-            return kMaxMatch;
-        }
-        int direction = mine > other ? 1 : 0;
-        int next = nodes[t].child[direction];
-        if (next == 0) {
-            m_nMatchPos = bestPosition;
-            Attach(r, t, direction);
-            m_nLastBest = best;
-            return best;
-        }
-        t = next;
-    }
-}
-
-void CLzssFile::ReplaceNode(int p, int c) {
-    Node* const nodes = m_nodes;
-    int parent = nodes[p].parent;
-    if (c)
-        nodes[c].parent = static_cast<std::uint16_t>(parent);
-    nodes[parent].child[nodes[parent].child[1] == p ? 1 : 0] = static_cast<std::uint16_t>(c);
-    nodes[p].parent = 0;
+    if (!placed)
+        FindFromRuns(key, prefix, place);
+    m_nLastBest = Settle(r, prefix, place);
+    return m_nLastBest;
 }
 
 void CLzssFile::RemovePosition(int p) {
     Node* const nodes = m_nodes;
-    if (nodes[p].parent == 0)
+    std::uint32_t stamp = nodes[p].stamp;
+    if (stamp == 0)
         return;
-    // The largest position in p's smaller subtree is p's neighbour before it in the order.
-    int q = nodes[p].prev;
-    NoteRemoved(p);
-    nodes[q].next = nodes[p].next;
-    nodes[nodes[p].next].prev = static_cast<std::uint16_t>(q);
-    if (nodes[p].child[1] == 0) {
-        ReplaceNode(p, nodes[p].child[0]);
-        return;
-    }
-    if (nodes[p].child[0] == 0) {
-        ReplaceNode(p, nodes[p].child[1]);
-        return;
-    }
-    ReplaceNode(q, nodes[q].child[0]);
-    int smaller = nodes[p].child[0];
-    int larger = nodes[p].child[1];
-    int parent = nodes[p].parent;
-    nodes[q].child[0] = static_cast<std::uint16_t>(smaller);
-    nodes[q].child[1] = static_cast<std::uint16_t>(larger);
-    if (smaller)
-        nodes[smaller].parent = static_cast<std::uint16_t>(q);
-    if (larger)
-        nodes[larger].parent = static_cast<std::uint16_t>(q);
-    nodes[q].parent = static_cast<std::uint16_t>(parent);
-    nodes[parent].child[nodes[parent].child[1] == p ? 1 : 0] = static_cast<std::uint16_t>(q);
-    nodes[p].parent = 0;
+    int before = nodes[p].prev, after = nodes[p].next;
+    // With both neighbours below it, p has two subtrees: its neighbour before takes its place.
+    // (Node 0's stamp is 0, so a missing neighbour is never below.)
+    bool twoSubtrees = (nodes[before].stamp > stamp) & (nodes[after].stamp > stamp);
+    nodes[before].stamp = twoSubtrees ? stamp : nodes[before].stamp;
+    bool start = nodes[before].shared < 2;
+    bool end = nodes[p].shared < 2;
+    if (start || end)
+        NoteRemoved(p, start, end);
+    nodes[before].shared = std::min(nodes[before].shared, nodes[p].shared);
+    nodes[before].next = static_cast<std::uint16_t>(after);
+    nodes[after].prev = static_cast<std::uint16_t>(before);
+    nodes[p].stamp = 0;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -34,7 +34,6 @@ class CLzssFile : public CPackedFile {
     bool WritesSizes() const override { return true; }
 
   private:
-    static constexpr int kRoot = kWindowSize;
     // Positions near the start of the window are mirrored after its end so that strings
     // that wrap compare without modulo arithmetic, a word at a time.
     static constexpr int kMirror = 32;
@@ -49,54 +48,63 @@ class CLzssFile : public CPackedFile {
     // need an input byte that has not arrived yet.
     void RunCoder(bool final);
 
-    // A window position as a node of the search tree and of the sorted order of the
-    // strings; the fields one step of a search reads share a cache line.
+    // A window position in the sorted order of the strings (see InsertPosition).
     struct Node {
-        std::uint16_t parent;    // 0 while the position is not in the tree
-        std::uint16_t child[2];  // smaller and larger subtree, 0 for none
-        std::uint16_t prev;      // neighbours in the sorted order, 0 for none
+        std::uint16_t prev;  // neighbours in the order, 0 for none
         std::uint16_t next;
-        std::uint16_t spare;
-        std::int32_t prefix;  // the string's leading bits (see kRunBits); -1 for node 0
+        std::uint32_t stamp;  // 0 while the position is not in the order
+        // Leading bytes the string shares with the next one in the order (0 for none): a
+        // walk along the order compares strings only where this equals what the new string
+        // shares with the node it stands at.
+        std::uint8_t shared;
     };
     // The string at a position, as the three big-endian words that hold its 17 bytes.
     struct Key {
         std::uint64_t word[3];
     };
-    // Where a new string belongs in the tree's order: its neighbours before (pred) and after
+    // Where a new string belongs in the order: its neighbours before (pred) and after
     // (succ) with the bytes each shares with it, or a node with an equal string.
-    struct Neighbours {
+    struct Place {
         int pred = 0;
         int predCount = 0;
         int succ = 0;
         int succCount = 0;
         int equal = 0;
     };
-    static constexpr int kFingerSteps = 6;
+    static constexpr int kFingerSteps = 8;
 
-    int InsertPosition(int r);
+    [[gnu::always_inline]] inline int InsertPosition(int r);
     [[gnu::always_inline]] inline void RemovePosition(int p);
-    [[gnu::always_inline]] inline void ReplaceNode(int p, int c);
     [[gnu::always_inline]] inline Key KeyOf(int r) const;
     // Leading equal bytes of the string of key and that at t (up to 17); larger when key's
     // is greater.
     [[gnu::always_inline]] inline int CompareStrings(const Key& key, int t, bool& larger) const;
-    [[gnu::always_inline]] inline bool FindFromFinger(const Key& key, int r, int finger,
-                                                      Neighbours& found) const;
-    [[gnu::always_inline]] inline int PlaceBetween(int r, const Neighbours& found);
-    [[gnu::always_inline]] inline void TakePlace(int r, int t);
-    [[gnu::always_inline]] inline void Attach(int r, int t, int direction);
+    // A walk along the order towards a new string's place, from a position whose string
+    // shares `shared` bytes with it and is smaller (larger) or greater.
+    struct Walker {
+        int near;
+        int shared;
+        bool larger;
+    };
+    // One step of a walk; true when it has found the place.
+    [[gnu::always_inline]] inline bool Step(const Key& key, Walker& walker, Place& place) const;
+    // Walks at most limit steps.
+    [[gnu::always_inline]] inline bool WalkFrom(const Key& key, int finger, int shared, bool larger,
+                                                Place& place, int limit) const;
+    [[gnu::always_inline]] inline bool FindFromFinger(const Key& key, int finger, Place& place,
+                                                      int limit) const;
+    [[gnu::always_inline]] inline int Settle(int r, int prefix, const Place& place);
     [[gnu::always_inline]] inline void LinkBetween(int r, int before, int after);
-    // Runs of positions whose strings start with the same leading bits, found through the
+    void RenumberStamps();
+    // Runs of positions whose strings start with the same two bytes, found through the
     // first and last of each run and a bitmap of the runs that exist.
-    static constexpr int kRunBits = 16;  // the runs share this many leading bits
-    static constexpr int kRunCount = 1 << kRunBits;
-    static constexpr int kSummaryWords = kRunCount / 4096 > 0 ? kRunCount / 4096 : 1;
-    int PrefixOf(int p) const { return (m_window[p] << 8 | m_window[p + 1]) >> (16 - kRunBits); }
-    [[gnu::always_inline]] inline bool FindFromRuns(const Key& key, int r, Neighbours& found) const;
-    [[gnu::always_inline]] inline void NoteInserted(int r);
-    [[gnu::always_inline]] inline void NoteRemoved(int p);
-    [[gnu::always_inline]] inline void NoteReplaced(int r, int t);
+    static constexpr int kRunCount = 1 << 16;
+    static constexpr int kSummaryWords = kRunCount / 4096;
+    int PrefixOf(int p) const { return m_window[p] << 8 | m_window[p + 1]; }
+    [[gnu::always_inline]] inline void FindFromRuns(const Key& key, int prefix, Place& place) const;
+    [[gnu::always_inline]] inline void NoteInserted(int r, int prefix, bool start, bool end);
+    [[gnu::always_inline]] inline void NoteRemoved(int p, bool start, bool end);
+    [[gnu::always_inline]] inline void NoteReplaced(int r, int t, int prefix);
     [[gnu::always_inline]] inline int RunBefore(
         int prefix) const;  // the nearest existing run below prefix, or -1
     [[gnu::always_inline]] inline int RunAfter(
@@ -113,9 +121,10 @@ class CLzssFile : public CPackedFile {
     int m_nFill = 0;
     const BYTE* m_pInput = nullptr;
     BYTE m_window[kWindowSize + kMirror] = {};
-    // The tree's root is the larger child of node kRoot.
-    Node m_nodes[kWindowSize + 1] = {};
-    int m_nLastBest = 0;
+    Node m_nodes[kWindowSize] = {};
+    std::uint32_t m_nClock = 0;
+    int m_nLastBest = 0;         // the longest match of the last insertion
+    bool m_bMatchBelow = false;  // that match comes before the inserted string in the order
     struct Run {
         std::uint16_t first;
         std::uint16_t last;
