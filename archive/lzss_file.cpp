@@ -28,16 +28,19 @@ BOOL CLzssFile::Open(LPCSTR path, UINT mode, CFileException* error) {
     std::memset(m_nodes, 0, sizeof m_nodes);
     m_nClock = 0;
     std::memset(m_runWords, 0, sizeof m_runWords);
+    std::memset(m_recent, 0, sizeof m_recent);
     std::memset(m_runSummary, 0, sizeof m_runSummary);
     // Each direction allocates only its own tables: archives of many small files open
     // a writer per entry.
     bool reading = mode == CFile::modeRead;
-    if (!reading && !m_pRuns)
-        m_pRuns.reset(new (std::nothrow) Run[kRunCount]);
-    if (!reading && !m_pRuns)
-        return FALSE;
-    if (!reading)
-        std::memset(m_pRuns.get(), 0, kRunCount * sizeof(Run));
+    if (!reading) {
+        if (!m_pFirst)
+            m_pFirst.reset(new (std::nothrow) std::uint16_t[kRunCount]);
+        if (!m_pFirst)
+            return FALSE;
+        m_first = m_pFirst.get();
+        std::memset(m_first, 0, kRunCount * sizeof(std::uint16_t));
+    }
     m_nLastBest = 0;
     m_bMatchBelow = false;
     m_nState = m_nFill = m_nReplaceCount = m_nLookAhead = 0;
@@ -161,26 +164,28 @@ void CLzssFile::RunCoder(bool final) {
     m_pInput = input;
 }
 
-// The 17th byte was usually stored a moment ago: a byte load takes it from the store, where
-// a word load across it would wait for the store to reach the cache. Bytes after it do not
-// count, so comparisons give the same results with them as zeros.
 CLzssFile::Key CLzssFile::KeyOf(int r) const {
-    return {{LoadBigEndian(m_window + r), LoadBigEndian(m_window + r + 8),
-             std::uint64_t{m_window[r + 16]} << 56}};
+    return {LoadBigEndian(m_window + r), m_window + r};
 }
 
 int CLzssFile::CompareStrings(const Key& key, int t, bool& larger) const {
-    const BYTE* const window = m_window;
-    for (int i = 0; i < 3; ++i) {
-        std::uint64_t other = LoadBigEndian(window + t + 8 * i);
-        if (key.word[i] != other) {
-            int count = 8 * i + (__builtin_clzll(key.word[i] ^ other) >> 3);
-            larger = key.word[i] > other;
-            return count < kMaxMatch ? count : kMaxMatch;
+    const BYTE* const other = m_window + t;
+    std::uint64_t mine = key.first;
+    std::uint64_t theirs = LoadBigEndian(other);
+    if (mine == theirs) [[unlikely]] {
+        mine = LoadBigEndian(key.at + 8);
+        theirs = LoadBigEndian(other + 8);
+        if (mine == theirs) {
+            // The 17th byte was usually stored a moment ago: a byte load takes it from the
+            // store, where a word load across it would wait for the store to reach the cache.
+            larger = key.at[16] > other[16];
+            return key.at[16] == other[16] ? kMaxMatch : kMaxMatch - 1;
         }
+        larger = mine > theirs;
+        return 8 + (__builtin_clzll(mine ^ theirs) >> 3);
     }
-    larger = false;
-    return kMaxMatch;
+    larger = mine > theirs;
+    return __builtin_clzll(mine ^ theirs) >> 3;
 }
 
 // Node 0 takes the links to "none", so linking needs no tests.
@@ -197,17 +202,10 @@ bool CLzssFile::Step(const Key& key, Walker& walker, Place& place) const {
     const int near = walker.near, nearCount = walker.shared;
     const bool larger = walker.larger;
     int far = larger ? nodes[near].next : nodes[near].prev;
-    if (far == 0) {
-        // The walk reached an end of the order.
-        if (larger) {
-            place = {near, nearCount, 0, 0, 0};
-        } else {
-            place = {0, 0, near, nearCount, 0};
-        }
-        return true;
-    }
-    // The new string and near share nearCount bytes, near and far between them.
-    int between = larger ? nodes[near].shared : nodes[far].shared;
+    // The new string and near share nearCount bytes, near and far between them. Walks
+    // start from strings that share at least two bytes with the new one, and node 0 (past
+    // an end) shares none: an end stops a walk as a string that leaves near early would.
+    int between = (larger ? nodes[near].tag : nodes[far].tag) & kSharedMask;
     int farCount;
     if (nearCount < between) {
         // far agrees with near past where the new string leaves both: the new string lies
@@ -258,66 +256,36 @@ bool CLzssFile::FindFromFinger(const Key& key, int finger, Place& place, int lim
     return WalkFrom(key, finger, count, larger, place, limit);
 }
 
-// A run's first and last positions change only when a position at its edge comes or goes;
-// what a position shares with its neighbours tells whether it is at an edge.
+// A run's first position changes only when a position at its start comes or goes; what a
+// position shares with its neighbour before tells whether it starts a run. The last of a run
+// is the neighbour before the first of the next run (or before node 0, the last of all).
 void CLzssFile::NoteInserted(int r, int prefix, bool start, bool end) {
-    if (!start && !end)
+    if (!start)
         return;
-    Run& run = m_pRuns[prefix];
-    auto position = static_cast<std::uint16_t>(r);
-    if (start && end) {
-        run.first = run.last = position;
+    m_first[prefix] = static_cast<std::uint16_t>(r);
+    if (end) {
         m_runWords[prefix >> 6] |= std::uint64_t{1} << (prefix & 63);
         m_runSummary[prefix >> 12] |= std::uint64_t{1} << ((prefix >> 6) & 63);
-        return;
     }
-    if (start)
-        run.first = position;
-    if (end)
-        run.last = position;
 }
 
-// r holds the string of t, so it takes t's place at a run's edge too.
+// r holds the string of t, so it takes t's place at a run's start too.
 void CLzssFile::NoteReplaced(int r, int t, int prefix) {
-    Run& run = m_pRuns[prefix];
-    if (run.first == t)
-        run.first = static_cast<std::uint16_t>(r);
-    if (run.last == t)
-        run.last = static_cast<std::uint16_t>(r);
+    if (m_first[prefix] == t)
+        m_first[prefix] = static_cast<std::uint16_t>(r);
 }
 
-void CLzssFile::NoteRemoved(int p, bool start, bool end) {
+void CLzssFile::NoteRemoved(int p, bool end) {
     int prefix = PrefixOf(p);
-    Run& run = m_pRuns[prefix];
-    if (start && end) {
-        run.first = run.last = 0;
-        std::uint64_t& word = m_runWords[prefix >> 6];
-        word &= ~(std::uint64_t{1} << (prefix & 63));
-        if (word == 0)
-            m_runSummary[prefix >> 12] &= ~(std::uint64_t{1} << ((prefix >> 6) & 63));
+    if (!end) {
+        m_first[prefix] = m_nodes[p].next;
         return;
     }
-    if (start)
-        run.first = m_nodes[p].next;
-    if (end)
-        run.last = m_nodes[p].prev;
-}
-
-int CLzssFile::RunBefore(int prefix) const {
-    int word = prefix >> 6;
-    std::uint64_t bits = m_runWords[word] & ((std::uint64_t{1} << (prefix & 63)) - 1);
-    if (bits == 0) {
-        int group = word >> 6;
-        std::uint64_t words = m_runSummary[group] & ((std::uint64_t{1} << (word & 63)) - 1);
-        while (words == 0) {
-            if (--group < 0)
-                return -1;
-            words = m_runSummary[group];
-        }
-        word = group << 6 | (63 - __builtin_clzll(words));
-        bits = m_runWords[word];
-    }
-    return word << 6 | (63 - __builtin_clzll(bits));
+    m_first[prefix] = 0;
+    std::uint64_t& word = m_runWords[prefix >> 6];
+    word &= ~(std::uint64_t{1} << (prefix & 63));
+    if (word == 0)
+        m_runSummary[prefix >> 12] &= ~(std::uint64_t{1} << ((prefix >> 6) & 63));
 }
 
 int CLzssFile::RunAfter(int prefix) const {
@@ -337,39 +305,60 @@ int CLzssFile::RunAfter(int prefix) const {
     return word << 6 | __builtin_ctzll(bits);
 }
 
+int CLzssFile::FirstAfter(int prefix) const {
+    int above = RunAfter(prefix);
+    return above >= 0 ? m_first[above] : 0;
+}
+
 void CLzssFile::FindFromRuns(const Key& key, int prefix, Place& place) const {
-    const Run run = m_pRuns[prefix];
-    if (run.first != 0) {
+    const Node* const nodes = m_nodes;
+    const int first = m_first[prefix];
+    if (first != 0) {
+        // The last string inserted with r's first four bytes (or, failing that, three) is
+        // usually near r's place: the strings between share those bytes with it.
+        for (int recent :
+             {m_recent[RecentSlot(key.first, 4)], m_recent[RecentSlot(key.first, 3)]}) {
+            if (nodes[recent].tag == 0)
+                continue;
+            Walker from = {recent, 0, false};
+            from.shared = CompareStrings(key, recent, from.larger);
+            if (from.shared == kMaxMatch) {
+                place.equal = recent;
+                return;
+            }
+            if (from.shared >= 3) {
+                while (!Step(key, from, place)) {
+                }
+                return;
+            }
+        }
         // Walks from both ends of the run, a step each in turn, until one of them arrives.
-        Walker up = {run.first, 0, false};
-        up.shared = CompareStrings(key, run.first, up.larger);
+        Walker up = {first, 0, false};
+        up.shared = CompareStrings(key, first, up.larger);
         if (up.shared == kMaxMatch) {
-            place.equal = run.first;
+            place.equal = first;
             return;
         }
-        Walker down = {run.last, 0, false};
-        down.shared = CompareStrings(key, run.last, down.larger);
+        const int last = nodes[FirstAfter(prefix)].prev;
+        Walker down = {last, 0, false};
+        down.shared = CompareStrings(key, last, down.larger);
         if (down.shared == kMaxMatch) {
-            place.equal = run.last;
+            place.equal = last;
             return;
         }
         while (!Step(key, up, place) && !Step(key, down, place)) {
         }
         return;
     }
-    // No string starts with r's two bytes: its neighbours end the run below and start the
-    // run above, and share a byte with it when the first bytes agree.
-    int below = RunBefore(prefix);
-    int above = RunAfter(prefix);
+    // No string starts with r's two bytes: its place is before the first of the run above
+    // (or at the end), and its neighbours share a byte with it when the first bytes agree.
+    const int succ = FirstAfter(prefix);
+    const int pred = nodes[succ].prev;
     place = {};
-    if (below >= 0) {
-        place.pred = m_pRuns[below].last;
-        place.predCount = (below >> 8) == (prefix >> 8) ? 1 : 0;
-    }
-    if (above >= 0) {
-        place.succ = m_pRuns[above].first;
-        place.succCount = (above >> 8) == (prefix >> 8) ? 1 : 0;
-    }
+    place.pred = pred;
+    place.predCount = pred != 0 && m_window[pred] == (prefix >> 8) ? 1 : 0;
+    place.succ = succ;
+    place.succCount = succ != 0 && m_window[succ] == (prefix >> 8) ? 1 : 0;
 }
 
 // The order is kept as a linked list. The search tree that the format's writer walks is
@@ -380,18 +369,20 @@ void CLzssFile::FindFromRuns(const Key& key, int prefix, Place& place) const {
 // takes over its stamp. Of two neighbours in the order, one lies below the other: the one
 // with the newer stamp.
 void CLzssFile::RenumberStamps() {
-    // After four billion insertions: number the stamps afresh, keeping their order.
-    std::uint32_t stamps[kWindowSize];
+    // When the clock runs out: number the stamps afresh, keeping their order.
+    std::uint32_t tags[kWindowSize];
     int count = 0;
     for (const Node& node : m_nodes) {
-        if (node.stamp != 0)
-            stamps[count++] = node.stamp;
+        if (node.tag != 0)
+            tags[count++] = node.tag;
     }
-    std::sort(stamps, stamps + count);
+    std::sort(tags, tags + count);
     for (Node& node : m_nodes) {
-        if (node.stamp != 0)
-            node.stamp = static_cast<std::uint32_t>(
-                std::lower_bound(stamps, stamps + count, node.stamp) - stamps + 1);
+        if (node.tag != 0) {
+            auto stamp = static_cast<std::uint32_t>(std::lower_bound(tags, tags + count, node.tag) -
+                                                    tags + 1);
+            node.tag = stamp << kStampShift | (node.tag & kSharedMask);
+        }
     }
     m_nClock = static_cast<std::uint32_t>(count);
 }
@@ -401,39 +392,30 @@ int CLzssFile::Settle(int r, int prefix, const Place& place) {
     if (place.equal) {
         int t = place.equal;
         m_nMatchPos = t;
-        nodes[r].stamp = nodes[t].stamp;
-        nodes[r].shared = nodes[t].shared;
-        nodes[t].stamp = 0;
+        nodes[r].tag = nodes[t].tag;
+        nodes[t].tag = 0;
         LinkBetween(r, nodes[t].prev, nodes[t].next);
         NoteReplaced(r, t, prefix);
         return kMaxMatch;
     }
     int pred = place.pred, succ = place.succ;
     // The new leaf's parent is the deeper of its neighbours, the last node the search path
-    // meets.
-    bool underPred = pred && (!succ || nodes[pred].stamp > nodes[succ].stamp);
-    if (m_nClock == ~std::uint32_t{0}) [[unlikely]]
+    // meets. (Node 0's tag is 0, so a missing neighbour is never the deeper one.)
+    bool underPred = nodes[pred].tag > nodes[succ].tag;
+    if (m_nClock == kLastStamp) [[unlikely]]
         RenumberStamps();
-    nodes[r].stamp = ++m_nClock;
+    nodes[r].tag = ++m_nClock << kStampShift | static_cast<std::uint32_t>(place.succCount);
     LinkBetween(r, pred, succ);
-    nodes[pred].shared = static_cast<std::uint8_t>(place.predCount);
-    nodes[r].shared = static_cast<std::uint8_t>(place.succCount);
+    nodes[pred].tag =
+        (nodes[pred].tag & ~kSharedMask) | static_cast<std::uint32_t>(place.predCount);
     NoteInserted(r, prefix, place.predCount < 2, place.succCount < 2);
-    int best;
-    bool below;
-    if (!succ || (pred && place.predCount > place.succCount)) {
-        best = place.predCount;
-        below = true;
-    } else if (!pred || place.succCount > place.predCount) {
-        best = place.succCount;
-        below = false;
-    } else {
-        best = place.predCount;
-        below = underPred;
-    }
+    // The longer match, or of two as long the one met last; a missing neighbour loses.
+    int predCount = place.predCount - (pred == 0);
+    int succCount = place.succCount - (succ == 0);
+    bool below = (predCount > succCount) | ((predCount == succCount) & underPred);
     m_nMatchPos = below ? pred : succ;
     m_bMatchBelow = below;
-    return best;
+    return below ? place.predCount : place.succCount;
 }
 
 int CLzssFile::InsertPosition(int r) {
@@ -442,7 +424,7 @@ int CLzssFile::InsertPosition(int r) {
         return 0;
     }
     const Key key = KeyOf(r);
-    const int prefix = static_cast<int>(key.word[0] >> 48);
+    const int prefix = static_cast<int>(key.first >> 48);
     // The longest match of the position before, moved on by one byte, shares all but its
     // first byte with r and lies on the same side of it. Its place in the order is usually
     // next to r's. Otherwise the run of strings with r's first two bytes, or its neighbouring
@@ -452,7 +434,8 @@ int CLzssFile::InsertPosition(int r) {
     int last = m_nLastBest;
     if (last >= 3) {
         int finger = (m_nMatchPos + 1) & kWindowMask;
-        if (finger != 0 && finger != r && m_nodes[finger].stamp != 0) {
+        // (Node 0 and r itself are not in the order.)
+        if (m_nodes[finger].tag != 0) {
             placed = last < kMaxMatch
                          ? WalkFrom(key, finger, last - 1, m_bMatchBelow, place, kFingerSteps)
                          : FindFromFinger(key, finger, place, kFingerSteps);
@@ -461,27 +444,30 @@ int CLzssFile::InsertPosition(int r) {
     if (!placed)
         FindFromRuns(key, prefix, place);
     m_nLastBest = Settle(r, prefix, place);
+    m_recent[RecentSlot(key.first, 4)] = static_cast<std::uint16_t>(r);
+    m_recent[RecentSlot(key.first, 3)] = static_cast<std::uint16_t>(r);
     return m_nLastBest;
 }
 
 void CLzssFile::RemovePosition(int p) {
     Node* const nodes = m_nodes;
-    std::uint32_t stamp = nodes[p].stamp;
-    if (stamp == 0)
+    std::uint32_t tag = nodes[p].tag;
+    if (tag == 0)
         return;
     int before = nodes[p].prev, after = nodes[p].next;
     // With both neighbours below it, p has two subtrees: its neighbour before takes its place.
     // (Node 0's stamp is 0, so a missing neighbour is never below.)
-    bool twoSubtrees = (nodes[before].stamp > stamp) & (nodes[after].stamp > stamp);
-    nodes[before].stamp = twoSubtrees ? stamp : nodes[before].stamp;
-    bool start = nodes[before].shared < 2;
-    bool end = nodes[p].shared < 2;
-    if (start || end)
-        NoteRemoved(p, start, end);
-    nodes[before].shared = std::min(nodes[before].shared, nodes[p].shared);
+    std::uint32_t beforeTag = nodes[before].tag;
+    std::uint32_t stamp = tag & ~kSharedMask;
+    bool twoSubtrees = (beforeTag > tag) & (nodes[after].tag > tag);
+    std::uint32_t shared = tag & kSharedMask, beforeShared = beforeTag & kSharedMask;
+    if (beforeShared < 2)
+        NoteRemoved(p, shared < 2);
+    nodes[before].tag =
+        (twoSubtrees ? stamp : beforeTag & ~kSharedMask) | std::min(beforeShared, shared);
     nodes[before].next = static_cast<std::uint16_t>(after);
     nodes[after].prev = static_cast<std::uint16_t>(before);
-    nodes[p].stamp = 0;
+    nodes[p].tag = 0;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -52,15 +52,20 @@ class CLzssFile : public CPackedFile {
     struct Node {
         std::uint16_t prev;  // neighbours in the order, 0 for none
         std::uint16_t next;
-        std::uint32_t stamp;  // 0 while the position is not in the order
-        // Leading bytes the string shares with the next one in the order (0 for none): a
-        // walk along the order compares strings only where this equals what the new string
-        // shares with the node it stands at.
-        std::uint8_t shared;
+        // The stamp (see InsertPosition) above kStampShift, 0 while the position is not in
+        // the order; below it the leading bytes the string shares with the next one in the
+        // order (0 for none): a walk along the order compares strings only where this equals
+        // what the new string shares with the node it stands at. Stamps are unique, so tags
+        // compare as their stamps.
+        std::uint32_t tag;
     };
-    // The string at a position, as the three big-endian words that hold its 17 bytes.
+    static constexpr int kStampShift = 5;
+    static constexpr std::uint32_t kSharedMask = (1u << kStampShift) - 1;
+    static constexpr std::uint32_t kLastStamp = ~std::uint32_t{0} >> kStampShift;
+    // A new string: its first eight bytes as a big-endian word, and where it lies.
     struct Key {
-        std::uint64_t word[3];
+        std::uint64_t first;
+        const BYTE* at;
     };
     // Where a new string belongs in the order: its neighbours before (pred) and after
     // (succ) with the bytes each shares with it, or a node with an equal string.
@@ -97,18 +102,18 @@ class CLzssFile : public CPackedFile {
     [[gnu::always_inline]] inline void LinkBetween(int r, int before, int after);
     void RenumberStamps();
     // Runs of positions whose strings start with the same two bytes, found through the
-    // first and last of each run and a bitmap of the runs that exist.
+    // first of each run and a bitmap of the runs that exist.
     static constexpr int kRunCount = 1 << 16;
     static constexpr int kSummaryWords = kRunCount / 4096;
     int PrefixOf(int p) const { return m_window[p] << 8 | m_window[p + 1]; }
     [[gnu::always_inline]] inline void FindFromRuns(const Key& key, int prefix, Place& place) const;
     [[gnu::always_inline]] inline void NoteInserted(int r, int prefix, bool start, bool end);
-    [[gnu::always_inline]] inline void NoteRemoved(int p, bool start, bool end);
+    [[gnu::always_inline]] inline void NoteRemoved(int p, bool end);
     [[gnu::always_inline]] inline void NoteReplaced(int r, int t, int prefix);
-    [[gnu::always_inline]] inline int RunBefore(
-        int prefix) const;  // the nearest existing run below prefix, or -1
     [[gnu::always_inline]] inline int RunAfter(
         int prefix) const;  // the nearest existing run above prefix, or -1
+    // The first position of the nearest run above prefix, or 0.
+    [[gnu::always_inline]] inline int FirstAfter(int prefix) const;
 
     // Writer
     int m_nState = 0;
@@ -125,11 +130,16 @@ class CLzssFile : public CPackedFile {
     std::uint32_t m_nClock = 0;
     int m_nLastBest = 0;         // the longest match of the last insertion
     bool m_bMatchBelow = false;  // that match comes before the inserted string in the order
-    struct Run {
-        std::uint16_t first;
-        std::uint16_t last;
-    };
-    std::unique_ptr<Run[]> m_pRuns;  // one per prefix
+    // The last position inserted with a string's first three or four bytes, by a hash.
+    static constexpr int kRecentBits = 13;
+    static int RecentSlot(std::uint64_t first, int bytes) {
+        auto key = static_cast<std::uint32_t>(first >> (64 - 8 * bytes)) +
+                   static_cast<std::uint32_t>(bytes);
+        return static_cast<int>((key * 2654435761u) >> (32 - kRecentBits));
+    }
+    std::uint16_t m_recent[1 << kRecentBits] = {};
+    std::unique_ptr<std::uint16_t[]> m_pFirst;  // the first position of each run, or 0
+    std::uint16_t* m_first = nullptr;
     std::uint64_t m_runWords[kRunCount / 64] = {};
     std::uint64_t m_runSummary[kSummaryWords] = {};
 
