@@ -314,10 +314,10 @@ void CLzssFile::FindFromRuns(const Key& key, int prefix, Place& place) const {
     const Node* const nodes = m_nodes;
     const int first = m_first[prefix];
     if (first != 0) {
-        // The last string inserted with r's first four bytes (or, failing that, three) is
+        // The last string inserted with r's first six bytes (or, failing that, three) is
         // usually near r's place: the strings between share those bytes with it.
         for (int recent :
-             {m_recent[RecentSlot(key.first, 4)], m_recent[RecentSlot(key.first, 3)]}) {
+             {m_recent[RecentSlot(key.first, 6)], m_recent[RecentSlot(key.first, 3)]}) {
             if (nodes[recent].tag == 0)
                 continue;
             Walker from = {recent, 0, false};
@@ -444,8 +444,9 @@ int CLzssFile::InsertPosition(int r) {
     if (!placed)
         FindFromRuns(key, prefix, place);
     m_nLastBest = Settle(r, prefix, place);
-    m_recent[RecentSlot(key.first, 4)] = static_cast<std::uint16_t>(r);
+    m_recent[RecentSlot(key.first, 6)] = static_cast<std::uint16_t>(r);
     m_recent[RecentSlot(key.first, 3)] = static_cast<std::uint16_t>(r);
+
     return m_nLastBest;
 }
 

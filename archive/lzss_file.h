@@ -130,12 +130,11 @@ class CLzssFile : public CPackedFile {
     std::uint32_t m_nClock = 0;
     int m_nLastBest = 0;         // the longest match of the last insertion
     bool m_bMatchBelow = false;  // that match comes before the inserted string in the order
-    // The last position inserted with a string's first three or four bytes, by a hash.
+    // The last position inserted with a string's first three or six bytes, by a hash.
     static constexpr int kRecentBits = 13;
     static int RecentSlot(std::uint64_t first, int bytes) {
-        auto key = static_cast<std::uint32_t>(first >> (64 - 8 * bytes)) +
-                   static_cast<std::uint32_t>(bytes);
-        return static_cast<int>((key * 2654435761u) >> (32 - kRecentBits));
+        std::uint64_t key = (first >> (64 - 8 * bytes)) ^ static_cast<std::uint64_t>(bytes) << 60;
+        return static_cast<int>((key * 0x9E3779B97F4A7C15u) >> (64 - kRecentBits));
     }
     std::uint16_t m_recent[1 << kRecentBits] = {};
     std::unique_ptr<std::uint16_t[]> m_pFirst;  // the first position of each run, or 0
