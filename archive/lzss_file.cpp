@@ -111,41 +111,38 @@ void CLzssFile::RunCoder(bool final) {
     std::uint64_t rack = m_nRack;
     int bits = m_nRackBits;
     for (;;) {
-        // While input arrives the look-ahead stays full; once it has ended, the look-ahead
-        // drains.
-        for (; replace > 0; --replace) {
+        // While input arrives the look-ahead stays full, so every step inserts.
+        int steps = static_cast<int>(std::min<std::ptrdiff_t>(replace, inputEnd - input));
+        replace -= steps;
+        for (; steps > 0; --steps) {
             int slot = (pos + kMaxMatch) & kWindowMask;
-            if (input != inputEnd) {
-                RemovePosition(slot);
-                StoreWindowByte(slot, *input++);
-            } else if (final) {
-                RemovePosition(slot);
-                --lookAhead;
-            } else {
-                break;
-            }
+            RemovePosition(slot);
+            StoreWindowByte(slot, *input++);
             pos = (pos + 1) & kWindowMask;
-            if (lookAhead != 0)
-                length = InsertPosition(pos);
+            length = InsertPosition(pos);
         }
-        if (replace > 0)
-            break;
+        if (replace > 0) {
+            if (!final)
+                break;
+            // The input has ended: the look-ahead drains.
+            for (; replace > 0; --replace) {
+                RemovePosition((pos + kMaxMatch) & kWindowMask);
+                --lookAhead;
+                pos = (pos + 1) & kWindowMask;
+                if (lookAhead != 0)
+                    length = InsertPositionOutOfLine(pos);
+            }
+        }
         if (lookAhead <= 0)
             break;
         if (length > lookAhead)
             length = lookAhead;
-        std::uint64_t code;
-        int codeBits;
-        if (length <= 1) {
-            code = 0x100u | m_window[pos];
-            codeBits = 9;
-            replace = 1;
-        } else {
-            code = static_cast<std::uint64_t>(m_nMatchPos) << 4 |
-                   static_cast<std::uint64_t>(length - 2);
-            codeBits = 17;
-            replace = length;
-        }
+        bool literal = length <= 1;
+        std::uint64_t code = literal ? 0x100u | m_window[pos]
+                                     : static_cast<std::uint64_t>(m_nMatchPos) << 4 |
+                                           static_cast<std::uint64_t>(length - 2);
+        int codeBits = literal ? 9 : 17;
+        replace = literal ? 1 : length;
         rack |= code << (64 - bits - codeBits);
         bits += codeBits;
         if (bits >= 32) {
@@ -162,6 +159,10 @@ void CLzssFile::RunCoder(bool final) {
     m_nMatchLength = length;
     m_nInputLeft = static_cast<UINT>(inputEnd - input);
     m_pInput = input;
+}
+
+int CLzssFile::InsertPositionOutOfLine(int r) {
+    return InsertPosition(r);
 }
 
 CLzssFile::Key CLzssFile::KeyOf(int r) const {

@@ -79,6 +79,7 @@ class CLzssFile : public CPackedFile {
     static constexpr int kFingerSteps = 8;
 
     [[gnu::always_inline]] inline int InsertPosition(int r);
+    [[gnu::noinline]] int InsertPositionOutOfLine(int r);
     [[gnu::always_inline]] inline void RemovePosition(int p);
     [[gnu::always_inline]] inline Key KeyOf(int r) const;
     // Leading equal bytes of the string of key and that at t (up to 17); larger when key's
