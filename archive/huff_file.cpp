@@ -268,6 +268,14 @@ bool CHuffFile::HandleEndOrEscape(BitCursor& in, int symbol, BYTE* buffer, UINT&
     return false;
 }
 
+bool CHuffFile::EndOrEscape(BitCursor& in, int symbol, BYTE* buffer, UINT& done) {
+    // The cursor goes by a copy, so that the decoding loop's own stays in registers.
+    BitCursor cursor = in;
+    bool stop = HandleEndOrEscape(cursor, symbol, buffer, done);
+    in = cursor;
+    return stop;
+}
+
 UINT CHuffFile::DecodeSome(const BYTE*& data, UINT wanted) {
     BYTE* buffer = m_pOutput.get();
     if (!buffer || m_bEnded)
@@ -307,7 +315,7 @@ UINT CHuffFile::DecodeSome(const BYTE*& data, UINT wanted) {
                 tieScore += kTieCost;
                 continue;
             }
-            if (HandleEndOrEscape(in, symbol, buffer, done))
+            if (EndOrEscape(in, symbol, buffer, done))
                 break;
             continue;
         }
@@ -315,7 +323,7 @@ UINT CHuffFile::DecodeSome(const BYTE*& data, UINT wanted) {
         int depth = 0;
         int symbol = SymbolOf(nodes[Descend(in, path, depth)]);
         if (symbol >= kEndSymbol) {
-            if (HandleEndOrEscape(in, symbol, buffer, done))
+            if (EndOrEscape(in, symbol, buffer, done))
                 break;
             continue;
         }

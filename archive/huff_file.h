@@ -56,6 +56,8 @@ class CHuffFile : public CPackedFile {
     [[gnu::always_inline]] inline int DescendRaising(BitCursor& in, int& tie);
     // After the end or an escape code: true when decoding stops.
     bool HandleEndOrEscape(BitCursor& in, int symbol, BYTE* buffer, UINT& done);
+    [[gnu::always_inline]] inline bool EndOrEscape(BitCursor& in, int symbol, BYTE* buffer,
+                                                   UINT& done);
     void ExchangeNodes(int i, int j);
     void HalveWeights();
 
