@@ -185,6 +185,28 @@ void CHuffFile::StartEntry() {
     m_nTieScore = 0;
 }
 
+// The reader's own refill: a word at a time, leaving the stream's next bits past `bits`
+// where the shared cursor keeps zeros. ORing them in again changes nothing; Settled clears
+// them before the cursor goes to code that expects the zeros.
+void CHuffFile::TopUp(BitCursor& in) {
+    if (in.end - in.next >= 8 && in.bits < 64) [[likely]] {
+        std::uint64_t word;
+        std::memcpy(&word, in.next, sizeof word);
+        in.rack |= __builtin_bswap64(word) >> in.bits;
+        in.next += (63 - in.bits) >> 3;
+        in.bits |= 56;
+        return;
+    }
+    in = Settled(in);
+    RefillCursor(in);
+}
+
+BitCursor CHuffFile::Settled(BitCursor in) {
+    if (in.bits < 64)
+        in.rack &= ~(~std::uint64_t{0} >> in.bits);
+    return in;
+}
+
 int CHuffFile::Descend(BitCursor& in, int* path, int& depth) {
     const Node* const nodes = m_nodes;
     // Two levels per step: the child field of the node one level down and, through
@@ -194,7 +216,7 @@ int CHuffFile::Descend(BitCursor& in, int* path, int& depth) {
     int childOfNode = nodes[0].child;
     for (;;) {
         if (in.bits < 2)
-            RefillCursor(in);
+            TopUp(in);
         int first = static_cast<int>(in.rack >> 63);
         int second = static_cast<int>(in.rack >> 62) & 1;
         int middle = childOfNode + first;
@@ -223,7 +245,7 @@ int CHuffFile::DescendRaising(BitCursor& in, int& tie) {
     int childOfNode = nodes[0].child;
     for (;;) {
         if (in.bits < 2)
-            RefillCursor(in);
+            TopUp(in);
         int first = static_cast<int>(in.rack >> 63);
         int second = static_cast<int>(in.rack >> 62) & 1;
         int middle = childOfNode + first;
@@ -270,7 +292,7 @@ bool CHuffFile::HandleEndOrEscape(BitCursor& in, int symbol, BYTE* buffer, UINT&
 
 bool CHuffFile::EndOrEscape(BitCursor& in, int symbol, BYTE* buffer, UINT& done) {
     // The cursor goes by a copy, so that the decoding loop's own stays in registers.
-    BitCursor cursor = in;
+    BitCursor cursor = Settled(in);
     bool stop = HandleEndOrEscape(cursor, symbol, buffer, done);
     in = cursor;
     return stop;
@@ -285,8 +307,8 @@ UINT CHuffFile::DecodeSome(const BYTE*& data, UINT wanted) {
     UINT done = 0;
     int tieScore = m_nTieScore;
     while (done < wanted) {
-        if (in.bits < 32)
-            RefillCursor(in);
+        // Topping up before every symbol costs less than a test that goes either way.
+        TopUp(in);
         // A symbol's weight goes up along its path. Bottom-up, a node moves only when the
         // node numbered before it weighs what it weighed; below the deepest node on the path
         // that does, the weights simply rise by one, so they may be raised on the way down.
@@ -301,7 +323,7 @@ UINT CHuffFile::DecodeSome(const BYTE*& data, UINT wanted) {
             int symbol = SymbolOf(nodes[leaf]);
             if (symbol < kEndSymbol && tie < 0) [[likely]] {
                 buffer[done++] = static_cast<BYTE>(symbol);
-                tieScore -= tieScore > 0;
+                --tieScore;
                 continue;
             }
             // From the deepest tie up (from the leaf for the end and an escape, which bump
@@ -312,7 +334,7 @@ UINT CHuffFile::DecodeSome(const BYTE*& data, UINT wanted) {
             if (symbol < kEndSymbol) {
                 buffer[done++] = static_cast<BYTE>(symbol);
                 BumpFrom(tie);
-                tieScore += kTieCost;
+                tieScore = std::max(tieScore, 0) + kTieCost;
                 continue;
             }
             if (EndOrEscape(in, symbol, buffer, done))
@@ -331,13 +353,13 @@ UINT CHuffFile::DecodeSome(const BYTE*& data, UINT wanted) {
         if (nodes[0].weight == kHalvingWeight) [[unlikely]] {
             BumpWeight(symbol);
         } else if (BumpPath(path, depth)) {
-            tieScore = std::min(tieScore + kTieCost, 2 * kTieLimit);
+            tieScore = std::min(std::max(tieScore, 0) + kTieCost, 2 * kTieLimit);
         } else {
-            tieScore -= tieScore > 0;
+            --tieScore;
         }
     }
-    m_nTieScore = tieScore;
-    ReturnCursor(in);
+    m_nTieScore = std::max(tieScore, 0);
+    ReturnCursor(Settled(in));
     data = buffer;
     return done;
 }

@@ -54,6 +54,8 @@ class CHuffFile : public CPackedFile {
     // The same, raising the weights on the way and noting the deepest node (or -1) that
     // weighed what the node numbered before it weighed.
     [[gnu::always_inline]] inline int DescendRaising(BitCursor& in, int& tie);
+    [[gnu::always_inline]] inline void TopUp(BitCursor& in);
+    static BitCursor Settled(BitCursor in);
     // After the end or an escape code: true when decoding stops.
     bool HandleEndOrEscape(BitCursor& in, int symbol, BYTE* buffer, UINT& done);
     [[gnu::always_inline]] inline bool EndOrEscape(BitCursor& in, int symbol, BYTE* buffer,
@@ -83,8 +85,9 @@ class CHuffFile : public CPackedFile {
 
     std::unique_ptr<BYTE[]> m_pOutput;
     bool m_bEnded = false;
-    // How often ties have come lately: each costs kTieCost, each symbol without one takes 1
-    // off. At kTieLimit and above the decoder raises weights only after reading a code.
+    // How often ties have come lately: each costs kTieCost (counting from 0 when the score
+    // is below), each symbol without one takes 1 off. At kTieLimit and above the decoder
+    // raises weights only after reading a code.
     static constexpr int kTieCost = 3;
     static constexpr int kTieLimit = 32;
     int m_nTieScore = 0;
