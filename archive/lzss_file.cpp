@@ -487,19 +487,9 @@ UINT CLzssFile::DecodeSome(const BYTE*& data, UINT wanted) {
     BYTE* buffer = m_pDecoded.get();
     if (!buffer)
         return 0;
-    int pending = m_nHave - m_nGiven;
-    if (pending >= static_cast<int>(wanted) || m_bEnded) {
-        UINT take = std::min<UINT>(wanted, static_cast<UINT>(pending));
-        data = buffer + m_nGiven;
-        m_nGiven += static_cast<int>(take);
-        return take;
-    }
-    if (m_nHave > kHistory + 256) {
-        int shift = m_nHave - kHistory;
-        std::memmove(buffer, buffer + shift, kHistory);
-        m_nHave -= shift;
-        m_nGiven -= shift;
-    }
+    if (WaitingSuffices(wanted, m_bEnded))
+        return HandOut(buffer, wanted, data);
+    KeepHistory(buffer, kHistory, kHistory + 256);
     BYTE* const target = buffer + m_nGiven + wanted;
     BYTE* out = buffer + m_nHave;
     std::uint64_t total = m_nTotal;
@@ -549,8 +539,5 @@ UINT CLzssFile::DecodeSome(const BYTE*& data, UINT wanted) {
         m_bMalformed = true;
     m_nTotal = total;
     m_nHave = static_cast<int>(out - buffer);
-    int ready = std::min(m_nHave, static_cast<int>(target - buffer)) - m_nGiven;
-    data = buffer + m_nGiven;
-    m_nGiven += ready;
-    return static_cast<UINT>(ready);
+    return HandOut(buffer, wanted, data);
 }

@@ -144,10 +144,7 @@ class CLzssFile : public CPackedFile {
     std::uint64_t m_runSummary[kSummaryWords] = {};
 
     // Reader: the decoded bytes with the last 4,096 before them, which are the window.
-    // Bytes of a match that runs past the piece asked for wait at m_nGiven..m_nHave.
     std::unique_ptr<BYTE[]> m_pDecoded;
-    int m_nHave = 0;
-    int m_nGiven = 0;
     std::uint64_t m_nTotal = 0;  // bytes the entry has produced
     bool m_bEnded = false;
 };
