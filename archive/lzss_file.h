@@ -33,6 +33,12 @@ class CLzssFile : public CPackedFile {
     void FinishEntry() override;
     bool WritesSizes() const override { return true; }
 
+    // The writer's clock of stamps (see InsertPosition). When it reaches kLastStamp the
+    // stamps are numbered afresh; a test starts it near there.
+    static constexpr int kStampShift = 5;
+    static constexpr std::uint32_t kLastStamp = ~std::uint32_t{0} >> kStampShift;
+    std::uint32_t m_nClock = 0;
+
   private:
     // Positions near the start of the window are mirrored after its end so that strings
     // that wrap compare without modulo arithmetic, a word at a time.
@@ -59,9 +65,7 @@ class CLzssFile : public CPackedFile {
         // compare as their stamps.
         std::uint32_t tag;
     };
-    static constexpr int kStampShift = 5;
     static constexpr std::uint32_t kSharedMask = (1u << kStampShift) - 1;
-    static constexpr std::uint32_t kLastStamp = ~std::uint32_t{0} >> kStampShift;
     // A new string: its first eight bytes as a big-endian word, and where it lies.
     struct Key {
         std::uint64_t first;
@@ -128,7 +132,6 @@ class CLzssFile : public CPackedFile {
     const BYTE* m_pInput = nullptr;
     BYTE m_window[kWindowSize + kMirror] = {};
     Node m_nodes[kWindowSize] = {};
-    std::uint32_t m_nClock = 0;
     int m_nLastBest = 0;         // the longest match of the last insertion
     bool m_bMatchBelow = false;  // that match comes before the inserted string in the order
     // The last position inserted with a string's first three or six bytes, by a hash.
