@@ -362,15 +362,8 @@ void CLzssFile::FindFromRuns(const Key& key, int prefix, Place& place) const {
     place.succCount = succ != 0 && m_window[succ] == (prefix >> 8) ? 1 : 0;
 }
 
-// The order is kept as a linked list. The search tree that the format's writer walks is
-// never built: each position carries a stamp, and the tree is the one in which every node's
-// stamp is older (smaller) than those of the nodes below it. A new string becomes a leaf,
-// so it takes the newest stamp; one that replaces an equal string takes over its place and
-// its stamp; a removed node with two subtrees is replaced by its neighbour before it, which
-// takes over its stamp. Of two neighbours in the order, one lies below the other: the one
-// with the newer stamp.
+// Only the order of the stamps counts: when the clock runs out they are numbered afresh.
 void CLzssFile::RenumberStamps() {
-    // When the clock runs out: number the stamps afresh, keeping their order.
     std::uint32_t tags[kWindowSize];
     int count = 0;
     for (const Node& node : m_nodes) {
@@ -388,6 +381,16 @@ void CLzssFile::RenumberStamps() {
     m_nClock = static_cast<std::uint32_t>(count);
 }
 
+// What the format's search tree gives, without the tree. The tree orders the strings; a new
+// string's neighbours in that order both lie on its search path, no string on the path
+// shares more bytes with it, and the deeper of the two is the last met, the new leaf's
+// parent. So the order, kept as a linked list, gives the match, and of the tree's shape only
+// which of two neighbours lies below the other is needed. That is kept as stamps: the tree
+// is the one in which every node's stamp is older (smaller) than those of the nodes below
+// it. A new string becomes a leaf, so it takes the newest stamp; one that replaces an equal
+// string takes over its place and its stamp; a removed node with two subtrees is replaced by
+// its neighbour before it, which takes over its stamp. Of two neighbours, the one with the
+// newer stamp lies below.
 int CLzssFile::Settle(int r, int prefix, const Place& place) {
     Node* const nodes = m_nodes;
     if (place.equal) {
@@ -447,7 +450,6 @@ int CLzssFile::InsertPosition(int r) {
     m_nLastBest = Settle(r, prefix, place);
     m_recent[RecentSlot(key.first, 6)] = static_cast<std::uint16_t>(r);
     m_recent[RecentSlot(key.first, 3)] = static_cast<std::uint16_t>(r);
-
     return m_nLastBest;
 }
 

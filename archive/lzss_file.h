@@ -5,7 +5,8 @@
 // end is 0 and twelve zero bits. Both sides start an entry at window position 1, store every
 // byte they produce at the current position and advance it. The writer finds its matches
 // with a binary search tree over window positions; which match it picks (among equally long
-// ones, the last met on the search path) is part of the format's byte-exact output.
+// ones, the last met on the search path) is part of the format's byte-exact output. This
+// writer finds the same matches without building the tree (see Settle).
 #pragma once
 
 #include <cstdint>
@@ -33,7 +34,7 @@ class CLzssFile : public CPackedFile {
     void FinishEntry() override;
     bool WritesSizes() const override { return true; }
 
-    // The writer's clock of stamps (see InsertPosition). When it reaches kLastStamp the
+    // The writer's clock of stamps (see Settle). When it reaches kLastStamp the
     // stamps are numbered afresh; a test starts it near there.
     static constexpr int kStampShift = 5;
     static constexpr std::uint32_t kLastStamp = ~std::uint32_t{0} >> kStampShift;
@@ -54,11 +55,11 @@ class CLzssFile : public CPackedFile {
     // need an input byte that has not arrived yet.
     void RunCoder(bool final);
 
-    // A window position in the sorted order of the strings (see InsertPosition).
+    // A window position in the sorted order of the strings (see Settle).
     struct Node {
         std::uint16_t prev;  // neighbours in the order, 0 for none
         std::uint16_t next;
-        // The stamp (see InsertPosition) above kStampShift, 0 while the position is not in
+        // The stamp (see Settle) above kStampShift, 0 while the position is not in
         // the order; below it the leading bytes the string shares with the next one in the
         // order (0 for none): a walk along the order compares strings only where this equals
         // what the new string shares with the node it stands at. Stamps are unique, so tags
