@@ -81,7 +81,7 @@ class CLzssFile : public CPackedFile {
         int succCount = 0;
         int equal = 0;
     };
-    static constexpr int kFingerSteps = 8;
+    static constexpr int kFingerSteps = 16;
 
     [[gnu::always_inline]] inline int InsertPosition(int r);
     [[gnu::noinline]] int InsertPositionOutOfLine(int r);
