@@ -436,7 +436,7 @@ int CLzssFile::InsertPosition(int r) {
     Place place;
     bool placed = false;
     int last = m_nLastBest;
-    if (last >= 3) {
+    if (last >= 3) [[likely]] {
         int finger = (m_nMatchPos + 1) & kWindowMask;
         // (Node 0 and r itself are not in the order.)
         if (m_nodes[finger].tag != 0) {
@@ -445,7 +445,7 @@ int CLzssFile::InsertPosition(int r) {
                          : FindFromFinger(key, finger, place, kFingerSteps);
         }
     }
-    if (!placed)
+    if (!placed) [[unlikely]]
         FindFromRuns(key, prefix, place);
     m_nLastBest = Settle(r, prefix, place);
     m_recent[RecentSlot(key.first, 6)] = static_cast<std::uint16_t>(r);
@@ -456,7 +456,7 @@ int CLzssFile::InsertPosition(int r) {
 void CLzssFile::RemovePosition(int p) {
     Node* const nodes = m_nodes;
     std::uint32_t tag = nodes[p].tag;
-    if (tag == 0)
+    if (tag == 0) [[unlikely]]
         return;
     int before = nodes[p].prev, after = nodes[p].next;
     // With both neighbours below it, p has two subtrees: its neighbour before takes its place.
@@ -465,7 +465,7 @@ void CLzssFile::RemovePosition(int p) {
     std::uint32_t stamp = tag & ~kSharedMask;
     bool twoSubtrees = (beforeTag > tag) & (nodes[after].tag > tag);
     std::uint32_t shared = tag & kSharedMask, beforeShared = beforeTag & kSharedMask;
-    if (beforeShared < 2)
+    if (beforeShared < 2) [[unlikely]]
         NoteRemoved(p, shared < 2);
     nodes[before].tag =
         (twoSubtrees ? stamp : beforeTag & ~kSharedMask) | std::min(beforeShared, shared);
