@@ -1,5 +1,6 @@
 #include "archive/huff_file.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -84,7 +85,7 @@ void CHuffFile::BumpFrom(int n) {
     }
 }
 
-void CHuffFile::BumpPath(const int* path, int depth) {
+bool CHuffFile::BumpPath(const int* path, int depth) {
     // While no node has moved, each node's parent is the one above it on the path, so the
     // weights go up without waiting on parent links; the first exchange ends that.
     Node* const nodes = m_nodes;
@@ -97,9 +98,10 @@ void CHuffFile::BumpPath(const int* path, int depth) {
                 --m;
             ExchangeNodes(n, m);
             BumpFrom(nodes[m].parent);
-            return;
+            return true;
         }
     }
+    return false;
 }
 
 void CHuffFile::HalveWeights() {
@@ -180,78 +182,184 @@ void CHuffFile::FinishEntry() {
 void CHuffFile::StartEntry() {
     ResetModel();
     m_bEnded = false;
+    m_nTieScore = 0;
+}
+
+// The reader's own refill: a word at a time, leaving the stream's next bits past `bits`
+// where the shared cursor keeps zeros. ORing them in again changes nothing; Settled clears
+// them before the cursor goes to code that expects the zeros.
+void CHuffFile::TopUp(BitCursor& in) {
+    if (in.end - in.next >= 8 && in.bits < 64) [[likely]] {
+        std::uint64_t word;
+        std::memcpy(&word, in.next, sizeof word);
+        in.rack |= __builtin_bswap64(word) >> in.bits;
+        in.next += (63 - in.bits) >> 3;
+        in.bits |= 56;
+        return;
+    }
+    in = Settled(in);
+    RefillCursor(in);
+}
+
+BitCursor CHuffFile::Settled(BitCursor in) {
+    if (in.bits < 64)
+        in.rack &= ~(~std::uint64_t{0} >> in.bits);
+    return in;
+}
+
+int CHuffFile::Descend(BitCursor& in, int* path, int& depth) {
+    const Node* const nodes = m_nodes;
+    // Two levels per step: the child field of the node one level down and, through
+    // m_grand, of the node two levels down are loaded side by side.
+    path[0] = 0;
+    depth = 1;
+    int childOfNode = nodes[0].child;
+    for (;;) {
+        if (in.bits < 2)
+            TopUp(in);
+        int first = static_cast<int>(in.rack >> 63);
+        int second = static_cast<int>(in.rack >> 62) & 1;
+        int middle = childOfNode + first;
+        int childOfMiddle = nodes[middle].child;
+        int childOfNext = m_grand[middle][second];
+        path[depth++] = middle;
+        if (childOfMiddle < 0) {
+            in.rack <<= 1;
+            --in.bits;
+            return middle;
+        }
+        in.rack <<= 2;
+        in.bits -= 2;
+        int n = childOfMiddle + second;
+        childOfNode = childOfNext;
+        path[depth++] = n;
+        if (childOfNode < 0)
+            return n;
+    }
+}
+
+int CHuffFile::DescendRaising(BitCursor& in, int& tie) {
+    Node* const nodes = m_nodes;
+    ++nodes[0].weight;
+    tie = -1;
+    int childOfNode = nodes[0].child;
+    for (;;) {
+        if (in.bits < 2)
+            TopUp(in);
+        int first = static_cast<int>(in.rack >> 63);
+        int second = static_cast<int>(in.rack >> 62) & 1;
+        int middle = childOfNode + first;
+        int childOfMiddle = nodes[middle].child;
+        int childOfNext = m_grand[middle][second];
+        tie = nodes[middle - 1].weight == nodes[middle].weight ? middle : tie;
+        ++nodes[middle].weight;
+        if (childOfMiddle < 0) {
+            in.rack <<= 1;
+            --in.bits;
+            return middle;
+        }
+        in.rack <<= 2;
+        in.bits -= 2;
+        int n = childOfMiddle + second;
+        childOfNode = childOfNext;
+        tie = nodes[n - 1].weight == nodes[n].weight ? n : tie;
+        ++nodes[n].weight;
+        if (childOfNode < 0)
+            return n;
+    }
+}
+
+bool CHuffFile::HandleEndOrEscape(BitCursor& in, int symbol, BYTE* buffer, UINT& done) {
+    if (symbol == kEndSymbol) {
+        m_bEnded = m_bEndCode = true;
+        return true;
+    }
+    if (in.bits < 8)
+        RefillCursor(in);
+    symbol = static_cast<int>(in.rack >> 56);
+    in.rack <<= 8;
+    in.bits -= 8;
+    if (m_leaf[symbol] != -1) {
+        // A second leaf for a byte would overflow the tree: no writer does this.
+        m_bEnded = m_bMalformed = true;
+        return true;
+    }
+    AddLeaf(symbol);
+    buffer[done++] = static_cast<BYTE>(symbol);
+    BumpWeight(symbol);
+    return false;
+}
+
+bool CHuffFile::EndOrEscape(BitCursor& in, int symbol, BYTE* buffer, UINT& done) {
+    // The cursor goes by a copy, so that the decoding loop's own stays in registers.
+    BitCursor cursor = Settled(in);
+    bool stop = HandleEndOrEscape(cursor, symbol, buffer, done);
+    in = cursor;
+    return stop;
 }
 
 UINT CHuffFile::DecodeSome(const BYTE*& data, UINT wanted) {
     BYTE* buffer = m_pOutput.get();
     if (!buffer || m_bEnded)
         return 0;
-    const Node* nodes = m_nodes;
+    Node* const nodes = m_nodes;
     BitCursor in = TakeCursor();
     UINT done = 0;
+    int tieScore = m_nTieScore;
     while (done < wanted) {
-        if (in.bits < 32)
-            RefillCursor(in);
-        // Two levels per step: the child field of the node one level down and, through
-        // m_grand, of the node two levels down are loaded side by side.
+        // Topping up before every symbol costs less than a test that goes either way.
+        TopUp(in);
+        // A symbol's weight goes up along its path. Bottom-up, a node moves only when the
+        // node numbered before it weighs what it weighed; below the deepest node on the path
+        // that does, the weights simply rise by one, so they may be raised on the way down.
+        // Every leaf but one just added weighs at least 1, so a node outweighs all below it:
+        // nodes raised above a node cannot hide such a tie. From the deepest tie up (and for
+        // the end, an escape or a pending halving) the exact way runs from the weights as
+        // they were. When ties come often (bytes spread evenly) that is wasted work, so the
+        // weights are then raised only afterwards.
+        if (tieScore < kTieLimit && nodes[0].weight != kHalvingWeight) [[likely]] {
+            int tie = -1;
+            int leaf = DescendRaising(in, tie);
+            int symbol = SymbolOf(nodes[leaf]);
+            if (symbol < kEndSymbol && tie < 0) [[likely]] {
+                buffer[done++] = static_cast<BYTE>(symbol);
+                --tieScore;
+                continue;
+            }
+            // From the deepest tie up (from the leaf for the end and an escape, which bump
+            // nothing on this path) the weights go back to what they were.
+            int from = symbol < kEndSymbol ? tie : leaf;
+            for (int x = from; x != -1; x = nodes[x].parent)
+                --nodes[x].weight;
+            if (symbol < kEndSymbol) {
+                buffer[done++] = static_cast<BYTE>(symbol);
+                BumpFrom(tie);
+                tieScore = std::max(tieScore, 0) + kTieCost;
+                continue;
+            }
+            if (EndOrEscape(in, symbol, buffer, done))
+                break;
+            continue;
+        }
         int path[kNodeCount];
-        path[0] = 0;
-        int depth = 1;
-        int childOfNode = nodes[0].child;
-        int n = 0;
-        for (;;) {
-            if (in.bits < 2)
-                RefillCursor(in);
-            int first = static_cast<int>(in.rack >> 63);
-            int second = static_cast<int>(in.rack >> 62) & 1;
-            int middle = childOfNode + first;
-            int childOfMiddle = nodes[middle].child;
-            int childOfNext = m_grand[middle][second];
-            path[depth++] = middle;
-            if (childOfMiddle < 0) {
-                in.rack <<= 1;
-                --in.bits;
-                n = middle;
+        int depth = 0;
+        int symbol = SymbolOf(nodes[Descend(in, path, depth)]);
+        if (symbol >= kEndSymbol) {
+            if (EndOrEscape(in, symbol, buffer, done))
                 break;
-            }
-            in.rack <<= 2;
-            in.bits -= 2;
-            n = childOfMiddle + second;
-            childOfNode = childOfNext;
-            path[depth++] = n;
-            if (childOfNode < 0)
-                break;
-        }
-        --depth;
-        int symbol = SymbolOf(nodes[n]);
-        if (symbol == kEndSymbol) {
-            m_bEnded = m_bEndCode = true;
-            break;
-        }
-        if (symbol == kEscapeSymbol) {
-            if (in.bits < 8)
-                RefillCursor(in);
-            symbol = static_cast<int>(in.rack >> 56);
-            in.rack <<= 8;
-            in.bits -= 8;
-            if (m_leaf[symbol] != -1) {
-                // A second leaf for a byte would overflow the tree: no writer does this.
-                m_bEnded = m_bMalformed = true;
-                break;
-            }
-            AddLeaf(symbol);
-            buffer[done++] = static_cast<BYTE>(symbol);
-            BumpWeight(symbol);
             continue;
         }
         buffer[done++] = static_cast<BYTE>(symbol);
         if (nodes[0].weight == kHalvingWeight) [[unlikely]] {
             BumpWeight(symbol);
+        } else if (BumpPath(path, depth)) {
+            tieScore = std::min(std::max(tieScore, 0) + kTieCost, 2 * kTieLimit);
         } else {
-            BumpPath(path, depth + 1);
+            --tieScore;
         }
     }
-    ReturnCursor(in);
+    m_nTieScore = std::max(tieScore, 0);
+    ReturnCursor(Settled(in));
     data = buffer;
     return done;
 }

@@ -46,7 +46,20 @@ class CHuffFile : public CPackedFile {
     void BumpWeight(int symbol);
     void BumpFrom(int node);
     // BumpWeight for a leaf reached from the root through path[0..depth-1].
-    void BumpPath(const int* path, int depth);
+    // Returns whether a node moved.
+    bool BumpPath(const int* path, int depth);
+    // Reads a symbol's code from the root down, noting the nodes on the path in
+    // path[0..depth). Returns the leaf.
+    [[gnu::always_inline]] inline int Descend(BitCursor& in, int* path, int& depth);
+    // The same, raising the weights on the way and noting the deepest node (or -1) that
+    // weighed what the node numbered before it weighed.
+    [[gnu::always_inline]] inline int DescendRaising(BitCursor& in, int& tie);
+    [[gnu::always_inline]] inline void TopUp(BitCursor& in);
+    static BitCursor Settled(BitCursor in);
+    // After the end or an escape code: true when decoding stops.
+    bool HandleEndOrEscape(BitCursor& in, int symbol, BYTE* buffer, UINT& done);
+    [[gnu::always_inline]] inline bool EndOrEscape(BitCursor& in, int symbol, BYTE* buffer,
+                                                   UINT& done);
     void ExchangeNodes(int i, int j);
     void HalveWeights();
 
@@ -72,4 +85,10 @@ class CHuffFile : public CPackedFile {
 
     std::unique_ptr<BYTE[]> m_pOutput;
     bool m_bEnded = false;
+    // How often ties have come lately: each costs kTieCost (counting from 0 when the score
+    // is below), each symbol without one takes 1 off. At kTieLimit and above the decoder
+    // raises weights only after reading a code.
+    static constexpr int kTieCost = 3;
+    static constexpr int kTieLimit = 32;
+    int m_nTieScore = 0;
 };

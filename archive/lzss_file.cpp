@@ -24,22 +24,25 @@ CLzssFile::~CLzssFile() = default;
 
 BOOL CLzssFile::Open(LPCSTR path, UINT mode, CFileException* error) {
     std::memset(m_window, 0, sizeof m_window);
-    std::memset(m_parent, 0, sizeof m_parent);
-    std::memset(m_child, 0, sizeof m_child);
-    std::memset(m_prev, 0, sizeof m_prev);
-    std::memset(m_next, 0, sizeof m_next);
+    // Node 0 stands for "none" and is never in the order; links to none write to it.
+    std::memset(m_nodes, 0, sizeof m_nodes);
+    m_nClock = 0;
     std::memset(m_runWords, 0, sizeof m_runWords);
+    std::memset(m_recent, 0, sizeof m_recent);
     std::memset(m_runSummary, 0, sizeof m_runSummary);
     // Each direction allocates only its own tables: archives of many small files open
     // a writer per entry.
     bool reading = mode == CFile::modeRead;
-    if (!reading && !m_pRuns)
-        m_pRuns.reset(new (std::nothrow) Run[kRunCount]);
-    if (!reading && !m_pRuns)
-        return FALSE;
-    if (!reading)
-        std::memset(m_pRuns.get(), 0, kRunCount * sizeof(Run));
+    if (!reading) {
+        if (!m_pFirst)
+            m_pFirst.reset(new (std::nothrow) std::uint16_t[kRunCount]);
+        if (!m_pFirst)
+            return FALSE;
+        m_first = m_pFirst.get();
+        std::memset(m_first, 0, kRunCount * sizeof(std::uint16_t));
+    }
     m_nLastBest = 0;
+    m_bMatchBelow = false;
     m_nState = m_nFill = m_nReplaceCount = m_nLookAhead = 0;
     m_nMatchLength = m_nMatchPos = 0;
     m_nInputLeft = 0;
@@ -90,223 +93,200 @@ void CLzssFile::FinishEntry() {
 
 void CLzssFile::StartCoding() {
     m_nLookAhead = m_nFill;
-    Attach(1, kRoot, 1);
+    Settle(1, PrefixOf(1), Place{});
     m_nMatchLength = m_nMatchPos = 0;
     m_nReplaceCount = 0;
     m_nState = 2;
 }
 
 void CLzssFile::RunCoder(bool final) {
+    // The loop's state lives in locals: the window stores are byte stores, which the
+    // compiler must otherwise assume to change any member.
+    int pos = m_nPos;
+    int lookAhead = m_nLookAhead;
+    int replace = m_nReplaceCount;
+    int length = m_nMatchLength;
+    const BYTE* input = m_pInput;
+    const BYTE* const inputEnd = input + m_nInputLeft;
+    std::uint64_t rack = m_nRack;
+    int bits = m_nRackBits;
     for (;;) {
-        while (m_nReplaceCount > 0) {
-            if (!final && m_nInputLeft == 0)
-                return;
-            int slot = (m_nPos + kMaxMatch) & kWindowMask;
+        // While input arrives the look-ahead stays full, so every step inserts.
+        int steps = static_cast<int>(std::min<std::ptrdiff_t>(replace, inputEnd - input));
+        replace -= steps;
+        for (; steps > 0; --steps) {
+            int slot = (pos + kMaxMatch) & kWindowMask;
             RemovePosition(slot);
-            if (m_nInputLeft > 0) {
-                StoreWindowByte(slot, *m_pInput++);
-                --m_nInputLeft;
-            } else {
-                --m_nLookAhead;
+            StoreWindowByte(slot, *input++);
+            pos = (pos + 1) & kWindowMask;
+            length = InsertPosition(pos);
+        }
+        if (replace > 0) {
+            if (!final)
+                break;
+            // The input has ended: the look-ahead drains.
+            for (; replace > 0; --replace) {
+                RemovePosition((pos + kMaxMatch) & kWindowMask);
+                --lookAhead;
+                pos = (pos + 1) & kWindowMask;
+                if (lookAhead != 0)
+                    length = InsertPositionOutOfLine(pos);
             }
-            m_nPos = (m_nPos + 1) & kWindowMask;
-            if (m_nLookAhead != 0)
-                m_nMatchLength = InsertPosition(m_nPos);
-            --m_nReplaceCount;
         }
-        if (m_nLookAhead <= 0)
-            return;
-        if (m_nMatchLength > m_nLookAhead)
-            m_nMatchLength = m_nLookAhead;
-        if (m_nMatchLength <= 1) {
-            PutBits(0x100u | m_window[m_nPos], 9);
-            m_nReplaceCount = 1;
-        } else {
-            PutBits(static_cast<DWORD>(m_nMatchPos) << 4 | static_cast<DWORD>(m_nMatchLength - 2),
-                    17);
-            m_nReplaceCount = m_nMatchLength;
-        }
-    }
-}
-
-int CLzssFile::CompareStrings(int r, int t, bool& larger) const {
-    const BYTE* const window = m_window;
-    for (int offset = 0; offset < 24; offset += 8) {
-        std::uint64_t mine = LoadBigEndian(window + r + offset);
-        std::uint64_t other = LoadBigEndian(window + t + offset);
-        if (mine != other) {
-            int count = offset + (__builtin_clzll(mine ^ other) >> 3);
-            larger = mine > other;
-            return count < kMaxMatch ? count : kMaxMatch;
+        if (lookAhead <= 0)
+            break;
+        if (length > lookAhead)
+            length = lookAhead;
+        bool literal = length <= 1;
+        std::uint64_t code = literal ? 0x100u | m_window[pos]
+                                     : static_cast<std::uint64_t>(m_nMatchPos) << 4 |
+                                           static_cast<std::uint64_t>(length - 2);
+        int codeBits = literal ? 9 : 17;
+        replace = literal ? 1 : length;
+        rack |= code << (64 - bits - codeBits);
+        bits += codeBits;
+        if (bits >= 32) {
+            PutWord(static_cast<std::uint32_t>(rack >> 32));
+            rack <<= 32;
+            bits -= 32;
         }
     }
-    larger = false;
-    return kMaxMatch;
+    m_nRack = rack;
+    m_nRackBits = bits;
+    m_nPos = pos;
+    m_nLookAhead = lookAhead;
+    m_nReplaceCount = replace;
+    m_nMatchLength = length;
+    m_nInputLeft = static_cast<UINT>(inputEnd - input);
+    m_pInput = input;
 }
 
+int CLzssFile::InsertPositionOutOfLine(int r) {
+    return InsertPosition(r);
+}
+
+CLzssFile::Key CLzssFile::KeyOf(int r) const {
+    return {LoadBigEndian(m_window + r), m_window + r};
+}
+
+int CLzssFile::CompareStrings(const Key& key, int t, bool& larger) const {
+    const BYTE* const other = m_window + t;
+    std::uint64_t mine = key.first;
+    std::uint64_t theirs = LoadBigEndian(other);
+    if (mine == theirs) [[unlikely]] {
+        mine = LoadBigEndian(key.at + 8);
+        theirs = LoadBigEndian(other + 8);
+        if (mine == theirs) {
+            // The 17th byte was usually stored a moment ago: a byte load takes it from the
+            // store, where a word load across it would wait for the store to reach the cache.
+            larger = key.at[16] > other[16];
+            return key.at[16] == other[16] ? kMaxMatch : kMaxMatch - 1;
+        }
+        larger = mine > theirs;
+        return 8 + (__builtin_clzll(mine ^ theirs) >> 3);
+    }
+    larger = mine > theirs;
+    return __builtin_clzll(mine ^ theirs) >> 3;
+}
+
+// Node 0 takes the links to "none", so linking needs no tests.
 void CLzssFile::LinkBetween(int r, int before, int after) {
-    m_prev[r] = static_cast<std::uint16_t>(before);
-    m_next[r] = static_cast<std::uint16_t>(after);
-    if (before)
-        m_next[before] = static_cast<std::uint16_t>(r);
-    if (after)
-        m_prev[after] = static_cast<std::uint16_t>(r);
+    Node* const nodes = m_nodes;
+    nodes[r].prev = static_cast<std::uint16_t>(before);
+    nodes[r].next = static_cast<std::uint16_t>(after);
+    nodes[before].next = static_cast<std::uint16_t>(r);
+    nodes[after].prev = static_cast<std::uint16_t>(r);
 }
 
-void CLzssFile::Unlink(int p) {
-    int before = m_prev[p], after = m_next[p];
-    if (before)
-        m_next[before] = static_cast<std::uint16_t>(after);
-    if (after)
-        m_prev[after] = static_cast<std::uint16_t>(before);
-}
-
-void CLzssFile::TakePlace(int r, int t) {
-    int parent = m_parent[t];
-    int smaller = m_child[0][t];
-    int larger = m_child[1][t];
-    m_parent[r] = static_cast<std::uint16_t>(parent);
-    m_child[0][r] = static_cast<std::uint16_t>(smaller);
-    m_child[1][r] = static_cast<std::uint16_t>(larger);
-    if (smaller)
-        m_parent[smaller] = static_cast<std::uint16_t>(r);
-    if (larger)
-        m_parent[larger] = static_cast<std::uint16_t>(r);
-    m_child[m_child[1][parent] == t ? 1 : 0][parent] = static_cast<std::uint16_t>(r);
-    m_parent[t] = 0;
-    LinkBetween(r, m_prev[t], m_next[t]);
-    NoteReplaced(r);
-}
-
-void CLzssFile::Attach(int r, int t, int direction) {
-    m_child[direction][t] = static_cast<std::uint16_t>(r);
-    m_parent[r] = static_cast<std::uint16_t>(t);
-    m_child[0][r] = m_child[1][r] = 0;
-    if (t == kRoot) {
-        LinkBetween(r, 0, 0);
-    } else if (direction) {
-        LinkBetween(r, t, m_next[t]);
-    } else {
-        LinkBetween(r, m_prev[t], t);
-    }
-    NoteInserted(r);
-}
-
-bool CLzssFile::FindFromFinger(int r, int finger, Neighbours& found) const {
-    if (finger <= 0 || finger >= kWindowSize || finger == r || m_parent[finger] == 0)
+bool CLzssFile::Step(const Key& key, Walker& walker, Place& place) const {
+    const Node* const nodes = m_nodes;
+    const int near = walker.near, nearCount = walker.shared;
+    const bool larger = walker.larger;
+    int far = larger ? nodes[near].next : nodes[near].prev;
+    // The new string and near share nearCount bytes, near and far between them. Walks
+    // start from strings that share at least two bytes with the new one, and node 0 (past
+    // an end) shares none: an end stops a walk as a string that leaves near early would.
+    int between = (larger ? nodes[near].tag : nodes[far].tag) & kSharedMask;
+    int farCount;
+    if (nearCount < between) {
+        // far agrees with near past where the new string leaves both: the new string lies
+        // beyond far too, sharing as much with it.
+        walker.near = far;
         return false;
-    bool larger = false;
-    int count = CompareStrings(r, finger, larger);
-    if (count == kMaxMatch) {
-        found.equal = finger;
-        return true;
     }
-    // Walk the sorted order from the finger towards r until r's place is passed.
-    const std::uint16_t* step = larger ? m_next : m_prev;
-    int near = finger, nearCount = count;
-    for (int steps = 0; steps < kFingerSteps; ++steps) {
-        int far = step[near];
-        int farCount = 0;
+    if (nearCount > between) {
+        // The new string agrees with near where far leaves it: its place is between them.
+        farCount = between;
+    } else {
         bool farLarger = false;
-        if (far != 0) {
-            farCount = CompareStrings(r, far, farLarger);
-            if (farCount == kMaxMatch) {
-                found.equal = far;
-                return true;
-            }
-        }
-        if (far == 0 || farLarger != larger) {
-            if (larger) {
-                found = {near, nearCount, far, farCount, 0};
-            } else {
-                found = {far, farCount, near, nearCount, 0};
-            }
+        farCount = CompareStrings(key, far, farLarger);
+        if (farCount == kMaxMatch) {
+            place.equal = far;
             return true;
         }
-        near = far;
-        nearCount = farCount;
+        if (farLarger == larger) {
+            walker = {far, farCount, larger};
+            return false;
+        }
+    }
+    if (larger) {
+        place = {near, nearCount, far, farCount, 0};
+    } else {
+        place = {far, farCount, near, nearCount, 0};
+    }
+    return true;
+}
+
+bool CLzssFile::WalkFrom(const Key& key, int finger, int shared, bool larger, Place& place,
+                         int limit) const {
+    Walker walker = {finger, shared, larger};
+    for (int steps = 0; steps < limit; ++steps) {
+        if (Step(key, walker, place))
+            return true;
     }
     return false;
 }
 
-// A run's first and last positions change only when a position at its edge comes or goes,
-// which its neighbours in the order tell without touching the table of runs.
-bool CLzssFile::IsRunStart(int p, int prefix) const {
-    int before = m_prev[p];
-    return before == 0 || PrefixOf(before) != prefix;
+bool CLzssFile::FindFromFinger(const Key& key, int finger, Place& place, int limit) const {
+    bool larger = false;
+    int count = CompareStrings(key, finger, larger);
+    if (count == kMaxMatch) {
+        place.equal = finger;
+        return true;
+    }
+    return WalkFrom(key, finger, count, larger, place, limit);
 }
 
-bool CLzssFile::IsRunEnd(int p, int prefix) const {
-    int after = m_next[p];
-    return after == 0 || PrefixOf(after) != prefix;
-}
-
-void CLzssFile::NoteInserted(int r) {
-    int prefix = PrefixOf(r);
-    bool start = IsRunStart(r, prefix);
-    bool end = IsRunEnd(r, prefix);
-    if (!start && !end)
+// A run's first position changes only when a position at its start comes or goes; what a
+// position shares with its neighbour before tells whether it starts a run. The last of a run
+// is the neighbour before the first of the next run (or before node 0, the last of all).
+void CLzssFile::NoteInserted(int r, int prefix, bool start, bool end) {
+    if (!start)
         return;
-    Run& run = m_pRuns[prefix];
-    auto position = static_cast<std::uint16_t>(r);
-    if (start && end) {
-        run.first = run.last = position;
+    m_first[prefix] = static_cast<std::uint16_t>(r);
+    if (end) {
         m_runWords[prefix >> 6] |= std::uint64_t{1} << (prefix & 63);
         m_runSummary[prefix >> 12] |= std::uint64_t{1} << ((prefix >> 6) & 63);
-        return;
     }
-    if (start)
-        run.first = position;
-    if (end)
-        run.last = position;
 }
 
-void CLzssFile::NoteReplaced(int r) {
-    int prefix = PrefixOf(r);
-    bool start = IsRunStart(r, prefix);
-    bool end = IsRunEnd(r, prefix);
-    if (start)
-        m_pRuns[prefix].first = static_cast<std::uint16_t>(r);
-    if (end)
-        m_pRuns[prefix].last = static_cast<std::uint16_t>(r);
+// r holds the string of t, so it takes t's place at a run's start too.
+void CLzssFile::NoteReplaced(int r, int t, int prefix) {
+    if (m_first[prefix] == t)
+        m_first[prefix] = static_cast<std::uint16_t>(r);
 }
 
-void CLzssFile::NoteRemoved(int p) {
+void CLzssFile::NoteRemoved(int p, bool end) {
     int prefix = PrefixOf(p);
-    bool start = IsRunStart(p, prefix);
-    bool end = IsRunEnd(p, prefix);
-    if (!start && !end)
-        return;
-    Run& run = m_pRuns[prefix];
-    if (start && end) {
-        run.first = run.last = 0;
-        std::uint64_t& word = m_runWords[prefix >> 6];
-        word &= ~(std::uint64_t{1} << (prefix & 63));
-        if (word == 0)
-            m_runSummary[prefix >> 12] &= ~(std::uint64_t{1} << ((prefix >> 6) & 63));
+    if (!end) {
+        m_first[prefix] = m_nodes[p].next;
         return;
     }
-    if (start)
-        run.first = m_next[p];
-    if (end)
-        run.last = m_prev[p];
-}
-
-int CLzssFile::RunBefore(int prefix) const {
-    int word = prefix >> 6;
-    std::uint64_t bits = m_runWords[word] & ((std::uint64_t{1} << (prefix & 63)) - 1);
-    if (bits == 0) {
-        int group = word >> 6;
-        std::uint64_t words = m_runSummary[group] & ((std::uint64_t{1} << (word & 63)) - 1);
-        while (words == 0) {
-            if (--group < 0)
-                return -1;
-            words = m_runSummary[group];
-        }
-        word = group << 6 | (63 - __builtin_clzll(words));
-        bits = m_runWords[word];
-    }
-    return word << 6 | (63 - __builtin_clzll(bits));
+    m_first[prefix] = 0;
+    std::uint64_t& word = m_runWords[prefix >> 6];
+    word &= ~(std::uint64_t{1} << (prefix & 63));
+    if (word == 0)
+        m_runSummary[prefix >> 12] &= ~(std::uint64_t{1} << ((prefix >> 6) & 63));
 }
 
 int CLzssFile::RunAfter(int prefix) const {
@@ -326,151 +306,172 @@ int CLzssFile::RunAfter(int prefix) const {
     return word << 6 | __builtin_ctzll(bits);
 }
 
-bool CLzssFile::FindFromRuns(int r, Neighbours& found) const {
-    int prefix = PrefixOf(r);
-    const Run run = m_pRuns[prefix];
-    if (run.first != 0)
-        return FindFromFinger(r, run.first, found) || FindFromFinger(r, run.last, found);
-    // No string starts with r's leading bits: its neighbours end the run below and start the
-    // run above.
-    int below = RunBefore(prefix);
+int CLzssFile::FirstAfter(int prefix) const {
     int above = RunAfter(prefix);
-    bool larger = false;
-    found = {};
-    if (below >= 0) {
-        found.pred = m_pRuns[below].last;
-        found.predCount = CompareStrings(r, found.pred, larger);
-    }
-    if (above >= 0) {
-        found.succ = m_pRuns[above].first;
-        found.succCount = CompareStrings(r, found.succ, larger);
-    }
-    return true;
+    return above >= 0 ? m_first[above] : 0;
 }
 
-int CLzssFile::PlaceBetween(int r, const Neighbours& found) {
-    if (found.equal) {
-        m_nMatchPos = found.equal;
-        TakePlace(r, found.equal);
+void CLzssFile::FindFromRuns(const Key& key, int prefix, Place& place) const {
+    const Node* const nodes = m_nodes;
+    const int first = m_first[prefix];
+    if (first != 0) {
+        // The last string inserted with r's first six bytes (or, failing that, three) is
+        // usually near r's place: the strings between share those bytes with it.
+        for (int recent :
+             {m_recent[RecentSlot(key.first, 6)], m_recent[RecentSlot(key.first, 3)]}) {
+            if (nodes[recent].tag == 0)
+                continue;
+            Walker from = {recent, 0, false};
+            from.shared = CompareStrings(key, recent, from.larger);
+            if (from.shared == kMaxMatch) {
+                place.equal = recent;
+                return;
+            }
+            if (from.shared >= 3) {
+                while (!Step(key, from, place)) {
+                }
+                return;
+            }
+        }
+        // Walks from both ends of the run, a step each in turn, until one of them arrives.
+        Walker up = {first, 0, false};
+        up.shared = CompareStrings(key, first, up.larger);
+        if (up.shared == kMaxMatch) {
+            place.equal = first;
+            return;
+        }
+        const int last = nodes[FirstAfter(prefix)].prev;
+        Walker down = {last, 0, false};
+        down.shared = CompareStrings(key, last, down.larger);
+        if (down.shared == kMaxMatch) {
+            place.equal = last;
+            return;
+        }
+        while (!Step(key, up, place) && !Step(key, down, place)) {
+        }
+        return;
+    }
+    // No string starts with r's two bytes: its place is before the first of the run above
+    // (or at the end), and its neighbours share a byte with it when the first bytes agree.
+    const int succ = FirstAfter(prefix);
+    const int pred = nodes[succ].prev;
+    place = {};
+    place.pred = pred;
+    place.predCount = pred != 0 && m_window[pred] == (prefix >> 8) ? 1 : 0;
+    place.succ = succ;
+    place.succCount = succ != 0 && m_window[succ] == (prefix >> 8) ? 1 : 0;
+}
+
+// Only the order of the stamps counts: when the clock runs out they are numbered afresh.
+void CLzssFile::RenumberStamps() {
+    std::uint32_t tags[kWindowSize];
+    int count = 0;
+    for (const Node& node : m_nodes) {
+        if (node.tag != 0)
+            tags[count++] = node.tag;
+    }
+    std::sort(tags, tags + count);
+    for (Node& node : m_nodes) {
+        if (node.tag != 0) {
+            auto stamp = static_cast<std::uint32_t>(std::lower_bound(tags, tags + count, node.tag) -
+                                                    tags + 1);
+            node.tag = stamp << kStampShift | (node.tag & kSharedMask);
+        }
+    }
+    m_nClock = static_cast<std::uint32_t>(count);
+}
+
+// What the format's search tree gives, without the tree. The tree orders the strings; a new
+// string's neighbours in that order both lie on its search path, no string on the path
+// shares more bytes with it, and the deeper of the two is the last met, the new leaf's
+// parent. So the order, kept as a linked list, gives the match, and of the tree's shape only
+// which of two neighbours lies below the other is needed. That is kept as stamps: the tree
+// is the one in which every node's stamp is older (smaller) than those of the nodes below
+// it. A new string becomes a leaf, so it takes the newest stamp; one that replaces an equal
+// string takes over its place and its stamp; a removed node with two subtrees is replaced by
+// its neighbour before it, which takes over its stamp. Of two neighbours, the one with the
+// newer stamp lies below.
+int CLzssFile::Settle(int r, int prefix, const Place& place) {
+    Node* const nodes = m_nodes;
+    if (place.equal) {
+        int t = place.equal;
+        m_nMatchPos = t;
+        nodes[r].tag = nodes[t].tag;
+        nodes[t].tag = 0;
+        LinkBetween(r, nodes[t].prev, nodes[t].next);
+        NoteReplaced(r, t, prefix);
         return kMaxMatch;
     }
-    // r hangs under whichever neighbour has the free side facing it, the deeper one, which
-    // is also the last node the search path meets.
-    bool underPred = found.pred && m_child[1][found.pred] == 0;
-    int parent = underPred ? found.pred : found.succ;
-    Attach(r, parent, underPred ? 1 : 0);
-    int best;
-    if (!found.succ || (found.pred && found.predCount > found.succCount)) {
-        best = found.predCount;
-        m_nMatchPos = found.pred;
-    } else if (!found.pred || found.succCount > found.predCount) {
-        best = found.succCount;
-        m_nMatchPos = found.succ;
-    } else {
-        best = found.predCount;
-        m_nMatchPos = parent;
-    }
-    return best;
+    int pred = place.pred, succ = place.succ;
+    // The new leaf's parent is the deeper of its neighbours, the last node the search path
+    // meets. (Node 0's tag is 0, so a missing neighbour is never the deeper one.)
+    bool underPred = nodes[pred].tag > nodes[succ].tag;
+    if (m_nClock == kLastStamp) [[unlikely]]
+        RenumberStamps();
+    nodes[r].tag = ++m_nClock << kStampShift | static_cast<std::uint32_t>(place.succCount);
+    LinkBetween(r, pred, succ);
+    nodes[pred].tag =
+        (nodes[pred].tag & ~kSharedMask) | static_cast<std::uint32_t>(place.predCount);
+    NoteInserted(r, prefix, place.predCount < 2, place.succCount < 2);
+    // The longer match, or of two as long the one met last; a missing neighbour loses.
+    int predCount = place.predCount - (pred == 0);
+    int succCount = place.succCount - (succ == 0);
+    bool below = (predCount > succCount) | ((predCount == succCount) & underPred);
+    m_nMatchPos = below ? pred : succ;
+    m_bMatchBelow = below;
+    return below ? place.predCount : place.succCount;
 }
 
 int CLzssFile::InsertPosition(int r) {
-    if (r == 0)
-        return 0;
-    int t = m_child[1][kRoot];
-    if (t == 0) {
-        Attach(r, kRoot, 1);
+    if (r == 0) {
         m_nLastBest = 0;
         return 0;
     }
-    // The longest match of the position before, moved on by one byte, shares all but one of
-    // its bytes with r: its place in the sorted order is usually next to r's. Otherwise the
-    // run of strings with r's first two bytes, or its neighbouring runs, place r.
-    Neighbours found;
-    if ((m_nLastBest >= 3 && FindFromFinger(r, (m_nMatchPos + 1) & kWindowMask, found)) ||
-        FindFromRuns(r, found)) {
-        m_nLastBest = PlaceBetween(r, found);
-        return m_nLastBest;
+    const Key key = KeyOf(r);
+    const int prefix = static_cast<int>(key.first >> 48);
+    // The longest match of the position before, moved on by one byte, shares all but its
+    // first byte with r and lies on the same side of it. Its place in the order is usually
+    // next to r's. Otherwise the run of strings with r's first two bytes, or its neighbouring
+    // runs, place r.
+    Place place;
+    bool placed = false;
+    int last = m_nLastBest;
+    if (last >= 3) [[likely]] {
+        int finger = (m_nMatchPos + 1) & kWindowMask;
+        // (Node 0 and r itself are not in the order.)
+        if (m_nodes[finger].tag != 0) {
+            placed = last < kMaxMatch
+                         ? WalkFrom(key, finger, last - 1, m_bMatchBelow, place, kFingerSteps)
+                         : FindFromFinger(key, finger, place, kFingerSteps);
+        }
     }
-
-    // Strings compare as big-endian words: the first differing byte decides the order.
-    const BYTE* const window = m_window;
-    const std::uint64_t key0 = LoadBigEndian(window + r);
-    int best = 0;
-    int bestPosition = m_nMatchPos;
-    for (;;) {
-        std::uint64_t other = LoadBigEndian(window + t);
-        std::uint64_t mine = key0;
-        int base = 0;
-        if (other == mine) {
-            mine = LoadBigEndian(window + r + 8);
-            other = LoadBigEndian(window + t + 8);
-            base = 8;
-            if (other == mine) {
-                mine = LoadBigEndian(window + r + 16);
-                other = LoadBigEndian(window + t + 16);
-                base = 16;
-            }
-        }
-        int count = mine == other
-                        ? kMaxMatch
-                        : std::min(base + (__builtin_clzll(mine ^ other) >> 3), kMaxMatch);
-        bool better = count >= best;
-        best = better ? count : best;
-        bestPosition = better ? t : bestPosition;
-        if (count == kMaxMatch) {
-            m_nMatchPos = bestPosition;
-            TakePlace(r, t);
-            m_nLastBest = kMaxMatch;
-            return kMaxMatch;
-        }
-        int direction = mine > other ? 1 : 0;
-        int next = m_child[direction][t];
-        if (next == 0) {
-            m_nMatchPos = bestPosition;
-            Attach(r, t, direction);
-            m_nLastBest = best;
-            return best;
-        }
-        t = next;
-    }
-}
-
-void CLzssFile::ReplaceNode(int p, int c) {
-    int parent = m_parent[p];
-    if (c)
-        m_parent[c] = static_cast<std::uint16_t>(parent);
-    m_child[m_child[1][parent] == p ? 1 : 0][parent] = static_cast<std::uint16_t>(c);
-    m_parent[p] = 0;
+    if (!placed) [[unlikely]]
+        FindFromRuns(key, prefix, place);
+    m_nLastBest = Settle(r, prefix, place);
+    m_recent[RecentSlot(key.first, 6)] = static_cast<std::uint16_t>(r);
+    m_recent[RecentSlot(key.first, 3)] = static_cast<std::uint16_t>(r);
+    return m_nLastBest;
 }
 
 void CLzssFile::RemovePosition(int p) {
-    if (m_parent[p] == 0)
+    Node* const nodes = m_nodes;
+    std::uint32_t tag = nodes[p].tag;
+    if (tag == 0) [[unlikely]]
         return;
-    // The largest position in p's smaller subtree is p's neighbour before it in the order.
-    int q = m_prev[p];
-    NoteRemoved(p);
-    Unlink(p);
-    if (m_child[1][p] == 0) {
-        ReplaceNode(p, m_child[0][p]);
-        return;
-    }
-    if (m_child[0][p] == 0) {
-        ReplaceNode(p, m_child[1][p]);
-        return;
-    }
-    ReplaceNode(q, m_child[0][q]);
-    int smaller = m_child[0][p];
-    int larger = m_child[1][p];
-    int parent = m_parent[p];
-    m_child[0][q] = static_cast<std::uint16_t>(smaller);
-    m_child[1][q] = static_cast<std::uint16_t>(larger);
-    if (smaller)
-        m_parent[smaller] = static_cast<std::uint16_t>(q);
-    if (larger)
-        m_parent[larger] = static_cast<std::uint16_t>(q);
-    m_parent[q] = static_cast<std::uint16_t>(parent);
-    m_child[m_child[1][parent] == p ? 1 : 0][parent] = static_cast<std::uint16_t>(q);
-    m_parent[p] = 0;
+    int before = nodes[p].prev, after = nodes[p].next;
+    // With both neighbours below it, p has two subtrees: its neighbour before takes its place.
+    // (Node 0's stamp is 0, so a missing neighbour is never below.)
+    std::uint32_t beforeTag = nodes[before].tag;
+    std::uint32_t stamp = tag & ~kSharedMask;
+    bool twoSubtrees = (beforeTag > tag) & (nodes[after].tag > tag);
+    std::uint32_t shared = tag & kSharedMask, beforeShared = beforeTag & kSharedMask;
+    if (beforeShared < 2) [[unlikely]]
+        NoteRemoved(p, shared < 2);
+    nodes[before].tag =
+        (twoSubtrees ? stamp : beforeTag & ~kSharedMask) | std::min(beforeShared, shared);
+    nodes[before].next = static_cast<std::uint16_t>(after);
+    nodes[after].prev = static_cast<std::uint16_t>(before);
+    nodes[p].tag = 0;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -488,19 +489,9 @@ UINT CLzssFile::DecodeSome(const BYTE*& data, UINT wanted) {
     BYTE* buffer = m_pDecoded.get();
     if (!buffer)
         return 0;
-    int pending = m_nHave - m_nGiven;
-    if (pending >= static_cast<int>(wanted) || m_bEnded) {
-        UINT take = std::min<UINT>(wanted, static_cast<UINT>(pending));
-        data = buffer + m_nGiven;
-        m_nGiven += static_cast<int>(take);
-        return take;
-    }
-    if (m_nHave > kHistory + 256) {
-        int shift = m_nHave - kHistory;
-        std::memmove(buffer, buffer + shift, kHistory);
-        m_nHave -= shift;
-        m_nGiven -= shift;
-    }
+    if (WaitingSuffices(wanted, m_bEnded))
+        return HandOut(buffer, wanted, data);
+    KeepHistory(buffer, kHistory, kHistory + 256);
     BYTE* const target = buffer + m_nGiven + wanted;
     BYTE* out = buffer + m_nHave;
     std::uint64_t total = m_nTotal;
@@ -550,8 +541,5 @@ UINT CLzssFile::DecodeSome(const BYTE*& data, UINT wanted) {
         m_bMalformed = true;
     m_nTotal = total;
     m_nHave = static_cast<int>(out - buffer);
-    int ready = std::min(m_nHave, static_cast<int>(target - buffer)) - m_nGiven;
-    data = buffer + m_nGiven;
-    m_nGiven += ready;
-    return static_cast<UINT>(ready);
+    return HandOut(buffer, wanted, data);
 }

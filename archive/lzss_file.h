@@ -5,7 +5,8 @@
 // end is 0 and twelve zero bits. Both sides start an entry at window position 1, store every
 // byte they produce at the current position and advance it. The writer finds its matches
 // with a binary search tree over window positions; which match it picks (among equally long
-// ones, the last met on the search path) is part of the format's byte-exact output.
+// ones, the last met on the search path) is part of the format's byte-exact output. This
+// writer finds the same matches without building the tree (see Settle).
 #pragma once
 
 #include <cstdint>
@@ -33,8 +34,13 @@ class CLzssFile : public CPackedFile {
     void FinishEntry() override;
     bool WritesSizes() const override { return true; }
 
+    // The writer's clock of stamps (see Settle). When it reaches kLastStamp the
+    // stamps are numbered afresh; a test starts it near there.
+    static constexpr int kStampShift = 5;
+    static constexpr std::uint32_t kLastStamp = ~std::uint32_t{0} >> kStampShift;
+    std::uint32_t m_nClock = 0;
+
   private:
-    static constexpr int kRoot = kWindowSize;
     // Positions near the start of the window are mirrored after its end so that strings
     // that wrap compare without modulo arithmetic, a word at a time.
     static constexpr int kMirror = 32;
@@ -48,44 +54,72 @@ class CLzssFile : public CPackedFile {
     // Codes tokens until the look-ahead is empty; without final it stops where it would
     // need an input byte that has not arrived yet.
     void RunCoder(bool final);
-    // Where a new string belongs in the tree's order: its neighbours before (pred) and after
+
+    // A window position in the sorted order of the strings (see Settle).
+    struct Node {
+        std::uint16_t prev;  // neighbours in the order, 0 for none
+        std::uint16_t next;
+        // The stamp (see Settle) above kStampShift, 0 while the position is not in
+        // the order; below it the leading bytes the string shares with the next one in the
+        // order (0 for none): a walk along the order compares strings only where this equals
+        // what the new string shares with the node it stands at. Stamps are unique, so tags
+        // compare as their stamps.
+        std::uint32_t tag;
+    };
+    static constexpr std::uint32_t kSharedMask = (1u << kStampShift) - 1;
+    // A new string: its first eight bytes as a big-endian word, and where it lies.
+    struct Key {
+        std::uint64_t first;
+        const BYTE* at;
+    };
+    // Where a new string belongs in the order: its neighbours before (pred) and after
     // (succ) with the bytes each shares with it, or a node with an equal string.
-    struct Neighbours {
+    struct Place {
         int pred = 0;
         int predCount = 0;
         int succ = 0;
         int succCount = 0;
         int equal = 0;
     };
-    static constexpr int kFingerSteps = 6;
+    static constexpr int kFingerSteps = 16;
 
-    int InsertPosition(int r);
-    void RemovePosition(int p);
-    void ReplaceNode(int p, int c);
-    // Leading equal bytes of the strings at r and t (up to 17); larger when r's is greater.
-    [[gnu::always_inline]] inline int CompareStrings(int r, int t, bool& larger) const;
-    [[gnu::always_inline]] inline bool FindFromFinger(int r, int finger, Neighbours& found) const;
-    [[gnu::always_inline]] inline int PlaceBetween(int r, const Neighbours& found);
-    [[gnu::always_inline]] inline void TakePlace(int r, int t);
-    [[gnu::always_inline]] inline void Attach(int r, int t, int direction);
+    [[gnu::always_inline]] inline int InsertPosition(int r);
+    [[gnu::noinline]] int InsertPositionOutOfLine(int r);
+    [[gnu::always_inline]] inline void RemovePosition(int p);
+    [[gnu::always_inline]] inline Key KeyOf(int r) const;
+    // Leading equal bytes of the string of key and that at t (up to 17); larger when key's
+    // is greater.
+    [[gnu::always_inline]] inline int CompareStrings(const Key& key, int t, bool& larger) const;
+    // A walk along the order towards a new string's place, from a position whose string
+    // shares `shared` bytes with it and is smaller (larger) or greater.
+    struct Walker {
+        int near;
+        int shared;
+        bool larger;
+    };
+    // One step of a walk; true when it has found the place.
+    [[gnu::always_inline]] inline bool Step(const Key& key, Walker& walker, Place& place) const;
+    // Walks at most limit steps.
+    [[gnu::always_inline]] inline bool WalkFrom(const Key& key, int finger, int shared, bool larger,
+                                                Place& place, int limit) const;
+    [[gnu::always_inline]] inline bool FindFromFinger(const Key& key, int finger, Place& place,
+                                                      int limit) const;
+    [[gnu::always_inline]] inline int Settle(int r, int prefix, const Place& place);
     [[gnu::always_inline]] inline void LinkBetween(int r, int before, int after);
-    [[gnu::always_inline]] inline void Unlink(int p);
-    // Runs of positions whose strings start with the same leading bits, found through the
-    // first and last of each run and a bitmap of the runs that exist.
-    static constexpr int kRunBits = 16;  // the runs share this many leading bits
-    static constexpr int kRunCount = 1 << kRunBits;
-    static constexpr int kSummaryWords = kRunCount / 4096 > 0 ? kRunCount / 4096 : 1;
-    int PrefixOf(int p) const { return (m_window[p] << 8 | m_window[p + 1]) >> (16 - kRunBits); }
-    [[gnu::always_inline]] inline bool FindFromRuns(int r, Neighbours& found) const;
-    [[gnu::always_inline]] inline void NoteInserted(int r);
-    [[gnu::always_inline]] inline void NoteRemoved(int p);
-    [[gnu::always_inline]] inline void NoteReplaced(int r);
-    [[gnu::always_inline]] inline bool IsRunStart(int p, int prefix) const;
-    [[gnu::always_inline]] inline bool IsRunEnd(int p, int prefix) const;
-    [[gnu::always_inline]] inline int RunBefore(
-        int prefix) const;  // the nearest existing run below prefix, or -1
+    void RenumberStamps();
+    // Runs of positions whose strings start with the same two bytes, found through the
+    // first of each run and a bitmap of the runs that exist.
+    static constexpr int kRunCount = 1 << 16;
+    static constexpr int kSummaryWords = kRunCount / 4096;
+    int PrefixOf(int p) const { return m_window[p] << 8 | m_window[p + 1]; }
+    [[gnu::always_inline]] inline void FindFromRuns(const Key& key, int prefix, Place& place) const;
+    [[gnu::always_inline]] inline void NoteInserted(int r, int prefix, bool start, bool end);
+    [[gnu::always_inline]] inline void NoteRemoved(int p, bool end);
+    [[gnu::always_inline]] inline void NoteReplaced(int r, int t, int prefix);
     [[gnu::always_inline]] inline int RunAfter(
         int prefix) const;  // the nearest existing run above prefix, or -1
+    // The first position of the nearest run above prefix, or 0.
+    [[gnu::always_inline]] inline int FirstAfter(int prefix) const;
 
     // Writer
     int m_nState = 0;
@@ -98,28 +132,23 @@ class CLzssFile : public CPackedFile {
     int m_nFill = 0;
     const BYTE* m_pInput = nullptr;
     BYTE m_window[kWindowSize + kMirror] = {};
-    // The search tree: for each window position and the root, its parent, smaller child
-    // ([0]) and larger child ([1]); 0 means none.
-    std::uint16_t m_parent[kWindowSize + 1] = {};
-    std::uint16_t m_child[2][kWindowSize + 1] = {};
-    // The tree's positions in sorted order of their strings (0 ends the list), which finds
-    // a node's neighbours without walking the tree.
-    std::uint16_t m_prev[kWindowSize + 1] = {};
-    std::uint16_t m_next[kWindowSize + 1] = {};
-    int m_nLastBest = 0;
-    struct Run {
-        std::uint16_t first;
-        std::uint16_t last;
-    };
-    std::unique_ptr<Run[]> m_pRuns;  // one per prefix
+    Node m_nodes[kWindowSize] = {};
+    int m_nLastBest = 0;         // the longest match of the last insertion
+    bool m_bMatchBelow = false;  // that match comes before the inserted string in the order
+    // The last position inserted with a string's first three or six bytes, by a hash.
+    static constexpr int kRecentBits = 13;
+    static int RecentSlot(std::uint64_t first, int bytes) {
+        std::uint64_t key = (first >> (64 - 8 * bytes)) ^ static_cast<std::uint64_t>(bytes) << 60;
+        return static_cast<int>((key * 0x9E3779B97F4A7C15u) >> (64 - kRecentBits));
+    }
+    std::uint16_t m_recent[1 << kRecentBits] = {};
+    std::unique_ptr<std::uint16_t[]> m_pFirst;  // the first position of each run, or 0
+    std::uint16_t* m_first = nullptr;
     std::uint64_t m_runWords[kRunCount / 64] = {};
     std::uint64_t m_runSummary[kSummaryWords] = {};
 
     // Reader: the decoded bytes with the last 4,096 before them, which are the window.
-    // Bytes of a match that runs past the piece asked for wait at m_nGiven..m_nHave.
     std::unique_ptr<BYTE[]> m_pDecoded;
-    int m_nHave = 0;
-    int m_nGiven = 0;
     std::uint64_t m_nTotal = 0;  // bytes the entry has produced
     bool m_bEnded = false;
 };

@@ -152,20 +152,10 @@ UINT CLzwFile::DecodeSome(const BYTE*& data, UINT wanted) {
     BYTE* buffer = m_pOutput.get();
     if (!buffer)
         return 0;
-    int pending = m_nHave - m_nGiven;
-    if (pending >= static_cast<int>(wanted) || m_bEnded) {
-        UINT take = std::min<UINT>(wanted, static_cast<UINT>(pending));
-        data = buffer + m_nGiven;
-        m_nGiven += static_cast<int>(take);
-        return take;
-    }
-    if (m_nHave > kOutputSize - kLongestString - 64 - static_cast<int>(kPieceSize)) {
-        int shift = m_nHave - kHistory;
-        std::memmove(buffer, buffer + shift, kHistory);
-        m_nBase += shift;
-        m_nHave -= shift;
-        m_nGiven -= shift;
-    }
+    if (WaitingSuffices(wanted, m_bEnded))
+        return HandOut(buffer, wanted, data);
+    m_nBase += KeepHistory(buffer, kHistory,
+                           kOutputSize - kLongestString - 64 - static_cast<int>(kPieceSize));
 
     std::uint16_t* const prefixOf = m_pTables->prefix;
     std::uint16_t* const lengthOf = m_pTables->length;
@@ -282,8 +272,5 @@ UINT CLzwFile::DecodeSome(const BYTE*& data, UINT wanted) {
     m_nOldStart = oldStart;
     m_bNeedFirst = needFirst;
     m_nHave = static_cast<int>(out - buffer);
-    int ready = std::min(m_nHave, static_cast<int>(target - buffer)) - m_nGiven;
-    data = buffer + m_nGiven;
-    m_nGiven += ready;
-    return static_cast<UINT>(ready);
+    return HandOut(buffer, wanted, data);
 }

@@ -69,14 +69,11 @@ class CLzwFile : public CPackedFile {
     int m_nStringCode = 0;
 
     // Reader: per code its prefix code, last byte, length and where it was last put out.
-    // m_pOutput keeps up to kHistory bytes before the output for the copies; output waits
-    // between m_nGiven and m_nHave when a string runs past the piece asked for.
+    // m_pOutput keeps up to kHistory bytes before the output for the copies.
     struct ReaderTables;
     std::unique_ptr<ReaderTables> m_pTables;
     std::unique_ptr<BYTE[]> m_pOutput;
     std::int64_t m_nBase = 0;  // entry offset of m_pOutput[0]
-    int m_nHave = 0;
-    int m_nGiven = 0;
     int m_nOldCode = 0;
     int m_nCharacter = 0;
     std::int64_t m_nOldStart = 0;  // entry offset where the old code's string was put out

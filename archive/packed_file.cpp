@@ -299,6 +299,23 @@ EntryDecodeResult CPackedFile::DecodeSelected(const PieceSink& sink, bool confin
     return result;
 }
 
+UINT CPackedFile::HandOut(const BYTE* buffer, UINT wanted, const BYTE*& data) {
+    UINT take = std::min<UINT>(wanted, static_cast<UINT>(m_nHave - m_nGiven));
+    data = buffer + m_nGiven;
+    m_nGiven += static_cast<int>(take);
+    return take;
+}
+
+int CPackedFile::KeepHistory(BYTE* buffer, int history, int limit) {
+    if (m_nHave <= limit)
+        return 0;
+    int shift = m_nHave - history;
+    std::memmove(buffer, buffer + shift, static_cast<std::size_t>(history));
+    m_nHave -= shift;
+    m_nGiven -= shift;
+    return shift;
+}
+
 bool CPackedFile::RanPastData() const {
     return m_nPastEnd * 8 > static_cast<std::uint64_t>(m_nRackBits);
 }
@@ -420,6 +437,13 @@ void CPackedFile::EmitRackBytes() {
         m_nRackBits -= 8;
         ++m_nPackedSize;
     }
+}
+
+void CPackedFile::FlushTransfer() {
+    CFile::Write(m_pBuffer, static_cast<UINT>(m_nBufCount));
+    m_nConsumed += m_nBufCount;
+    m_nLimit += m_nBufCount;
+    m_nBufCount = 0;
 }
 
 void CPackedFile::FlushBits() {

@@ -149,6 +149,17 @@ class CPackedFile : public CFile {
         if (m_nRackBits >= 32)
             EmitRackBytes();
     }
+    // Puts out 32 coded bits as four bytes, for writers that keep the rack in a local.
+    void PutWord(std::uint32_t word) {
+        if (m_nBufCount > static_cast<int>(kTransferSize) - 4)
+            FlushTransfer();
+        word = __builtin_bswap32(word);
+        __builtin_memcpy(m_pBuffer + m_nBufCount, &word, 4);
+        m_nBufCount += 4;
+        m_nPackedSize += 4;
+    }
+    // Writes the transfer buffer's bytes to the file.
+    void FlushTransfer();
     // Writes the last partly filled byte, completed with zero bits (counted as packed).
     void FlushBits();
     // Puts out the rack's whole bytes.
@@ -190,6 +201,21 @@ class CPackedFile : public CFile {
         FillRack();
         cursor = TakeCursor();
     }
+
+    // Decoders whose output is also their history (LZSS copies from its last 4,096 bytes,
+    // LZW from where a string last appeared) keep it in one buffer of their own; bytes
+    // decoded past the piece asked for wait at m_nGiven..m_nHave for the next call.
+    int m_nHave = 0;
+    int m_nGiven = 0;
+    // Whether the waiting bytes answer a call for wanted more, or no more will come.
+    bool WaitingSuffices(UINT wanted, bool ended) const {
+        return m_nHave - m_nGiven >= static_cast<int>(wanted) || ended;
+    }
+    // Hands out up to wanted waiting bytes of buffer.
+    UINT HandOut(const BYTE* buffer, UINT wanted, const BYTE*& data);
+    // Once m_nHave has passed limit, moves the last `history` bytes before it to the start of
+    // buffer; returns how far the bytes moved.
+    int KeepHistory(BYTE* buffer, int history, int limit);
 
     std::uint64_t m_nRack = 0;
     int m_nRackBits = 0;

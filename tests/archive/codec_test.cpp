@@ -174,6 +174,27 @@ TEST_F(CodecTest, HuffmanHalvesItsWeightsAndStaysInStep) {
     }
 }
 
+// The LZSS writer's stamps are numbered afresh when its clock runs out, after about 134
+// million insertions: the bytes it puts out must not change there.
+TEST_F(CodecTest, LzssStampsNumberedAfreshKeepTheBytes) {
+    class LateClock : public CLzssFile {
+      public:
+        void RunClockTo(std::uint32_t left) { m_nClock = kLastStamp - left; }
+    };
+    const std::string data = TextData(20000) + RandomData(3000, 6) + RunData(20000);
+    const Coded expected = ReferenceLzss(data);
+    // With few strings in the window, with it half full, and full.
+    for (std::uint32_t left : {50u, 2000u, 22000u}) {
+        std::string path = Host("late.aqx");
+        LateClock file;
+        ASSERT_TRUE(file.Open(path.c_str(), CFile::modeCreate | CFile::modeWrite));
+        file.RunClockTo(left);
+        file.WritePacked(data.data(), static_cast<UINT>(data.size()));
+        file.Close();
+        EXPECT_EQ(CodedBytes(path), expected) << left << " stamps left";
+    }
+}
+
 TEST_F(CodecTest, EntriesOfOneArchiveDecodeEachFromTheInitialState) {
     const std::vector<std::string> entries = {TextData(5000), "", RandomData(300, 9),
                                               TextData(5000), "q"};
