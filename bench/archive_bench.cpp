@@ -186,13 +186,17 @@ BENCHMARK(BM_GzipD)->Name("peer/gzip -d")->UseManualTime()->Unit(benchmark::kMil
 BENCHMARK(BM_Compress)->Name("peer/compress")->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Uncompress)->Name("peer/uncompress")->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// Keeps each benchmark's rate for the comparison printed at the end.
+// Keeps each benchmark's rate (its median when repeated) for the comparison printed at the end.
 class RateReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& run : runs) {
             auto found = run.counters.find("bytes_per_second");
             if (found == run.counters.end() || run.error_occurred)
+                continue;
+            // With --benchmark_repetitions the median, reported after the single runs, stands
+            // for the benchmark; the other aggregates are not rates.
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median")
                 continue;
             // "encode/lzss/1", "peer/gzip -d/manual_time": the name before the argument.
             std::string name = run.benchmark_name();
