@@ -26,10 +26,14 @@ std::string LowerCopy(std::string_view text);
 
 }  // namespace aqx
 
-// The framework's root class: here only a common, virtual base.
+struct CRuntimeClass;
+
+// The framework's root class: a common, virtual base. Classes that can be created by name
+// answer their record (runtime_class.h); the others have none.
 class CObject {
   public:
     virtual ~CObject() = default;
+    virtual const CRuntimeClass* GetRuntimeClass() const { return nullptr; }
 };
 
 class CString {

@@ -340,6 +340,21 @@ BOOL GetMessageA(MSG* message, HWND window, UINT first, UINT last) {
     return message->message != WM_QUIT;
 }
 
+DWORD MsgWaitForMultipleObjects(DWORD, const HANDLE*, BOOL, DWORD milliseconds, DWORD) {
+    MSG message;
+    if (PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE))
+        return WAIT_OBJECT_0;
+    aqx::PresentPending();
+    // A due timer is a message too, so the wait ends at the next one at the latest.
+    int timeout =
+        milliseconds == INFINITE ? -1 : static_cast<int>(std::min<DWORD>(milliseconds, 0x7FFFFFFF));
+    int timer = aqx::NextTimerTimeout();
+    if (timer >= 0 && (timeout < 0 || timer < timeout))
+        timeout = timer;
+    aqx::CurrentDisplay().Wait(timeout);
+    return PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE) ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
+}
+
 BOOL TranslateMessage(const MSG*) {
     // The displays deliver characters themselves (WM_CHAR follows WM_KEYDOWN in the queue).
     return FALSE;

@@ -335,6 +335,17 @@ LRESULT DispatchMessageA(const MSG* message);
 std::uintptr_t SetTimer(HWND window, std::uintptr_t id, UINT milliseconds, TIMERPROC callback);
 BOOL KillTimer(HWND window, std::uintptr_t id);
 DWORD GetTickCount();
+// Waits until a message or input is there for the thread, a timer is due, or milliseconds
+// have passed (INFINITE: no limit); what was drawn outside painting is shown first. Only
+// the wait for messages exists here: count must be 0 and handles, waitAll and wakeMask
+// are not looked at. WAIT_OBJECT_0 when a message is there, else WAIT_TIMEOUT.
+using HANDLE = void*;
+inline constexpr DWORD INFINITE = 0xFFFFFFFF;
+inline constexpr DWORD WAIT_OBJECT_0 = 0;
+inline constexpr DWORD WAIT_TIMEOUT = 258;
+inline constexpr DWORD QS_ALLINPUT = 0x04FF;
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll,
+                                DWORD milliseconds, DWORD wakeMask);
 
 inline LRESULT SendMessage(HWND w, UINT m, WPARAM wp, LPARAM lp) { return SendMessageA(w, m, wp, lp); }
 inline BOOL PostMessage(HWND w, UINT m, WPARAM wp, LPARAM lp) { return PostMessageA(w, m, wp, lp); }

@@ -1,0 +1,26 @@
+// Run-time class records: a class's name and schema and the function that makes an object
+// of it, so that a caller that knows only the name ("CBmpBtn") can create the object.
+//
+// A class enters its record into the process-wide list with a static AFX_CLASSINIT
+// beside its definition, so the list is complete when main starts.
+#pragma once
+
+#include "platform/cstring.h"
+#include "platform/win32.h"
+
+struct CRuntimeClass {
+    LPCSTR m_lpszClassName;
+    UINT m_wSchema;
+    CObject* (*m_pfnCreateObject)();
+
+    // A new object of the class (the caller owns it), or null when it cannot be made.
+    CObject* CreateObject() const;
+    // The entered class of that name (compared exactly), or null.
+    static const CRuntimeClass* FromName(LPCSTR className);
+};
+
+struct AFX_CLASSINIT {
+    explicit AFX_CLASSINIT(const CRuntimeClass* newClass);
+};
+
+#define RUNTIME_CLASS(class_name) (&class_name::class##class_name)
