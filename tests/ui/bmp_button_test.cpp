@@ -404,8 +404,9 @@ TEST_F(BmpButtonTest, AnAutoRepeatButtonNotifiesOncePerIntervalWhileHeld) {
     const std::pair<const char*, int> cases[] = {{"T:S13~", 4}, {"T:S10~", 1001}};
     int id = 100;
     for (const auto& [text, expected] : cases) {
-        CBmpBtn& button =
-            MakeButton(text, ++id, {10, 80 + 30 * (id - 100), 90, 100 + 30 * (id - 100)});
+        ++id;
+        int top = 80 + 30 * (id - 100);
+        CBmpBtn& button = MakeButton(text, id, {10, top, 90, top + 20});
         aqx::PumpPending();  // the first draw makes it an auto-repeat button
         m_commands.clear();
         g_held = {m_host, CenterIn(m_host, button)};
