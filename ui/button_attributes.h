@@ -3,6 +3,24 @@
 // set the caption, the images of the three faces, the font, placements, the kind of edge,
 // the panel's colours and widths, the behaviour, a hover cursor and a click sound.
 //
+// Items (codes are case-sensitive; a later item overrides an earlier one; the digit of a
+// character is its distance from '0'):
+//   C caption                    U, D, P  up, down and disabled image
+//   F font: "D" Arial 16 pixels high, "d" Arial of 11-pixel letters, or
+//     "height,bold,italic,face"
+//   J caption placement          B image placement          N tile
+//   S panel style; "D" and up to four digits: outer width, gap, inner width, outline
+//   T type; "S", an image set and an interval digit: an auto-repeat button
+//   L outer width digit          O outline digit
+//   W fill: a colour code, or "R<red>G<green>B<blue>" in decimal
+//   c colour scheme (string resource number)       d disabled caption colour code
+//   f "index#value" of the style                    o shadow offset
+//   s preset: R radio, C and T check boxes, B and G group captions, L label,
+//     V thin double bevel, H and P tiled
+//   u hover cursor (cursor resource)                w click sound (.wav, without it)
+// A ':' in a plain caption makes the text an item list, and the last value stays in the
+// text when no '~' ends it, so a ':' in it starts another item: end every item with '~'.
+//
 // Limits: the window text is read up to 254 characters, a code token and a value up to
 // 199, the index of an "f" value up to 11, a field of a colour scheme up to 31 and a field
 // of a font specification up to 51; longer ones are cut to the limit.
