@@ -20,14 +20,7 @@ using aqx::test::BoundsOf;
 using aqx::test::ButtonTest;
 using aqx::test::Canvas;
 using aqx::test::PackedDib;
-
-constexpr COLORREF kBlack = 0x000000;
-constexpr COLORREF kWhite = 0xFFFFFF;
-constexpr COLORREF kGrey = 0x808080;
-constexpr COLORREF kSilver = 0xC0C0C0;
-constexpr COLORREF kRed = 0x0000FF;
-constexpr COLORREF kGreen = 0x00FF00;
-constexpr COLORREF kBlue = 0xFF0000;
+using namespace aqx::test::colors;
 
 const std::vector<std::pair<COLORREF, char>> kLegend{{kBlack, 'K'},  {kWhite, 'W'}, {kGrey, 'G'},
                                                      {kSilver, 's'}, {kRed, 'R'},   {kBlue, 'B'},

@@ -14,10 +14,7 @@
 namespace {
 
 using aqx::test::ButtonTest;
-
-constexpr COLORREF kRed = 0x0000FF;
-constexpr COLORREF kBlue = 0xFF0000;
-constexpr COLORREF kGreen = 0x00FF00;
+using namespace aqx::test::colors;
 
 // Every field one parse can set, one per line, so a failure shows what differs.
 std::string Describe(const ButtonAttributes& attributes, const FaceStyle& style,
@@ -61,6 +58,19 @@ class ButtonAttributesTest : public ButtonTest {
     int m_nextId = 100;
 };
 
+void Images(ButtonAttributes& attributes, const char* up, const char* down, const char* disabled) {
+    attributes.upImage = up;
+    attributes.downImage = down;
+    attributes.disabledImage = disabled;
+}
+
+// What "T:S" always sets: an auto-repeat button without outline or outer bevel.
+void AutoRepeat(ButtonAttributes& attributes, FaceStyle& style) {
+    attributes.type = 'S';
+    style[PanelStyle::outline] = 0;
+    style[PanelStyle::outerWidth] = 0;
+}
+
 void Selector(ButtonAttributes& attributes, FaceStyle& style, char type) {
     attributes.type = type;
     attributes.imagePlacement = 'L';
@@ -76,16 +86,12 @@ TEST_F(ButtonAttributesTest, WindowTextsSetWhatTheirItemsSay) {
          [](auto& a, auto& s, auto&) {
              a.caption = "Next";
              Selector(a, s, 'R');
-             a.upImage = "=U";
-             a.downImage = "=D";
-             a.disabledImage = "=P";
+             Images(a, "=U", "=D", "=P");
          }},
         {"s:T~J:C~",  // a preset refined by a later item
          [](auto& a, auto& s, auto&) {
              Selector(a, s, 'C');
-             a.upImage = "=C";
-             a.downImage = "=F";
-             a.disabledImage = "=L";
+             Images(a, "=C", "=F", "=L");
              a.captionPlacement = 'C';
          }},
         {"Caption:Yes~Type:C",
@@ -149,29 +155,19 @@ TEST_F(ButtonAttributesTest, WindowTextsSetWhatTheirItemsSay) {
         {"S:T~", [](auto& a, auto&, auto&) { a.panelStyle = 'T'; }},
         {"T:S15~",
          [](auto& a, auto& s, auto& b) {
-             a.type = 'S';
-             a.upImage = "=s1";
-             a.downImage = "=s1H";
-             a.disabledImage = "=s1D";
-             s[PanelStyle::outline] = 0;
-             s[PanelStyle::outerWidth] = 0;
+             AutoRepeat(a, s);
+             Images(a, "=s1", "=s1H", "=s1D");
              b.m_chState = '5';
          }},
         {"T:S~U:<Up~",  // no image set and no interval: both stay
          [](auto& a, auto& s, auto&) {
-             a.type = 'S';
+             AutoRepeat(a, s);
              a.upImage = "<Up";
-             s[PanelStyle::outline] = 0;
-             s[PanelStyle::outerWidth] = 0;
          }},
         {"T:S2~",
          [](auto& a, auto& s, auto&) {
-             a.type = 'S';
-             a.upImage = "=s2";
-             a.downImage = "=s2H";
-             a.disabledImage = "=s2D";
-             s[PanelStyle::outline] = 0;
-             s[PanelStyle::outerWidth] = 0;
+             AutoRepeat(a, s);
+             Images(a, "=s2", "=s2H", "=s2D");
          }},
         {"L:/~O:3~J:G~B:R~N:1~d:C~D:<Down~P:<Off~",
          [](auto& a, auto& s, auto&) {

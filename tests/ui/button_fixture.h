@@ -16,6 +16,17 @@
 
 namespace aqx::test {
 
+// The colours the faces are made of, and plain ones for pictures.
+namespace colors {
+inline constexpr COLORREF kBlack = 0x000000;
+inline constexpr COLORREF kWhite = 0xFFFFFF;
+inline constexpr COLORREF kGrey = 0x808080;
+inline constexpr COLORREF kSilver = 0xC0C0C0;
+inline constexpr COLORREF kRed = 0x0000FF;
+inline constexpr COLORREF kGreen = 0x00FF00;
+inline constexpr COLORREF kBlue = 0xFF0000;
+}  // namespace colors
+
 // A WM_COMMAND as the host heard it.
 struct HeardCommand {
     int id;
