@@ -2,7 +2,9 @@
 // of it, so that a caller that knows only the name ("CBmpBtn") can create the object.
 //
 // A class enters its record into the process-wide list with a static AFX_CLASSINIT
-// beside its definition, so the list is complete when main starts.
+// beside its definition, so the list is complete when main starts. From a static library
+// that is only so when the program links the class's object file, that is when it names
+// the class somewhere (RUNTIME_CLASS, a cast, a member).
 #pragma once
 
 #include "platform/cstring.h"

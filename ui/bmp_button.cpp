@@ -115,9 +115,9 @@ void CBmpBtn::Release(const DRAWITEMSTRUCT& item) {
 }
 
 // Runs inside the press: the messages dispatched here bring, among others, this button's
-// own release. Where the original design polled without pause, this waits for the next
-// message or the next notification's time, which is the same to the user and leaves the
-// processor alone (and lets the headless clock jump ahead).
+// own release. Between messages it waits for the next one or for the next notification's
+// time rather than polling without pause: the same to the user, without keeping the
+// processor busy, and the headless clock can jump ahead.
 void CBmpBtn::RepeatWhileHeld(const DRAWITEMSTRUCT& item) {
     HWND window = m_hWnd;
     const WPARAM repeat = MAKEWPARAM(GetDlgCtrlID(), BN_DOUBLECLICKED);
