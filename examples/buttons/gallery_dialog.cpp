@@ -1,5 +1,7 @@
 #include "examples/buttons/gallery_dialog.h"
 
+#include <cstdio>
+
 #include "platform/dialog.h"
 #include "platform/runtime_class.h"
 #include "ui/button_attributes.h"
@@ -53,7 +55,7 @@ DialogTemplate GalleryTemplate() {
         Button("C:Hover me~u:HAND~", IDC_HOVER, 14, 56, 84, 16),
 
         Frame("Check boxes", 1902, 114, 4, 100, 76),
-        Button(CheckBox("Sound"), 1101, 120, 16, 88, 14),
+        Button(CheckBox("Sound"), IDC_GALLERY_SOUND, 120, 16, 88, 14),
         Button(CheckBox("Music"), 1102, 120, 34, 88, 14),
         Button(CheckBox("Locked"), 1103, 120, 52, 88, 14, WS_DISABLED),
 
@@ -141,6 +143,8 @@ BOOL CButtonGallery::OnCommand(WPARAM wParam, LPARAM lParam) {
         CString count;
         count.Format("Count: %d", m_nCount);
         SetDlgItemTextA(m_hWnd, IDC_COUNT, count);
+        std::printf("count=%d\n", m_nCount);
+        std::fflush(stdout);
         return TRUE;
     }
     CBmpBtn* button = ButtonOf(id);
@@ -181,4 +185,6 @@ CString CButtonGallery::CaptionOf(int id) const {
 
 void CButtonGallery::ShowStatus(const CString& text) {
     SetDlgItemTextA(m_hWnd, IDC_STATUS, text);
+    std::printf("status=%s\n", text.GetString());
+    std::fflush(stdout);
 }

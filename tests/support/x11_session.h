@@ -312,7 +312,7 @@ class X11Session : public ::testing::Test {
     static inline std::string s_display;
     static inline std::string s_skipReason;
     static inline std::string s_startFailure;
-    static inline Display* s_connection = nullptr;
+    static inline ::Display* s_connection = nullptr;
 };
 
 }  // namespace aqx::test

@@ -1,0 +1,93 @@
+// The real aqx-buttons program on a real X server, driven with xdotool's mouse: hovering
+// reaches the parent, holding an auto-repeat button repeats until it is let go, a check box
+// takes its click, and Close ends the program. Where each button lies is read from the same
+// dialog laid out here on the headless display.
+#include <map>
+#include <thread>
+
+#include "examples/buttons/gallery_dialog.h"
+#include "platform/headless.h"
+#include "tests/support/run_process.h"
+#include "tests/support/x11_session.h"
+
+namespace {
+
+namespace headless = aqx::headless;
+using aqx::test::Child;
+using aqx::test::WaitUntil;
+using namespace std::chrono_literals;
+
+// The middle of each control, in the dialog's client coordinates.
+std::map<int, POINT> LayOutGallery(const std::vector<int>& ids) {
+    std::map<int, POINT> centers;
+    headless::Install();
+    headless::AddStep([&] {
+        HWND dialog = headless::FindWindowByCaption(kGalleryCaption);
+        if (!dialog)
+            return false;
+        for (int id : ids) {
+            RECT rect;
+            GetWindowRect(GetDlgItem(dialog, id), &rect);
+            POINT center{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+            ScreenToClient(dialog, &center);
+            centers[id] = center;
+        }
+        headless::ClickControl(dialog, IDCANCEL);
+        return true;
+    });
+    CButtonGallery gallery;
+    gallery.DoModal();
+    return centers;
+}
+
+class ButtonGalleryX11Test : public aqx::test::X11Session {};
+
+TEST_F(ButtonGalleryX11Test, TheMouseHoversHoldsChecksAndCloses) {
+    std::map<int, POINT> at =
+        LayOutGallery({IDC_GALLERY_PUSH, IDC_GALLERY_SOUND, IDC_GALLERY_MORE, IDCANCEL});
+    ASSERT_EQ(at.size(), 4u);
+
+    Child gallery(aqx::test::ToolPath("aqx-buttons"), {});
+    ASSERT_TRUE(gallery.Started());
+    Window window = FindWindow(kGalleryCaption);
+    ASSERT_NE(window, 0u) << gallery.Output();
+    int left = 0, top = 0;
+    Window child = 0;
+    XTranslateCoordinates(s_connection, window, DefaultRootWindow(s_connection), 0, 0, &left, &top,
+                          &child);
+    auto moveTo = [&](int id) {
+        Tool("xdotool",
+             {"mousemove", std::to_string(left + at[id].x), std::to_string(top + at[id].y)});
+    };
+
+    moveTo(IDC_GALLERY_PUSH);
+    EXPECT_TRUE(WaitUntil([&] { return gallery.Value("status") == "Over \"Push me\""; }))
+        << gallery.Output();
+
+    // "Hold +" repeats every 0.2 s while held: one at the press, then about five more.
+    moveTo(IDC_GALLERY_MORE);
+    Tool("xdotool", {"mousedown", "1"});
+    std::this_thread::sleep_for(1s);
+    Tool("xdotool", {"mouseup", "1"});
+    ASSERT_TRUE(WaitUntil([&] { return gallery.Values("count").size() >= 3; })) << gallery.Output();
+    std::this_thread::sleep_for(500ms);
+    std::vector<std::string> counts = gallery.Values("count");
+    for (std::size_t i = 0; i < counts.size(); ++i)
+        EXPECT_EQ(counts[i], std::to_string(i + 1));
+    // Let go, it stops.
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(gallery.Values("count").size(), counts.size()) << gallery.Output();
+
+    moveTo(IDC_GALLERY_SOUND);
+    Tool("xdotool", {"click", "1"});
+    EXPECT_TRUE(WaitUntil([&] {
+        return !gallery.Values("status").empty() &&
+               gallery.Values("status").back() == "Sound: checked";
+    })) << gallery.Output();
+
+    moveTo(IDCANCEL);
+    Tool("xdotool", {"click", "1"});
+    EXPECT_EQ(gallery.WaitExit(), 0) << gallery.Output();
+}
+
+}  // namespace
