@@ -207,12 +207,11 @@ BitCursor CHuffFile::Settled(BitCursor in) {
     return in;
 }
 
-int CHuffFile::Descend(BitCursor& in, int* path, int& depth) {
+template <typename Visit>
+int CHuffFile::Walk(BitCursor& in, Visit visit) {
     const Node* const nodes = m_nodes;
     // Two levels per step: the child field of the node one level down and, through
     // m_grand, of the node two levels down are loaded side by side.
-    path[0] = 0;
-    depth = 1;
     int childOfNode = nodes[0].child;
     for (;;) {
         if (in.bits < 2)
@@ -222,7 +221,7 @@ int CHuffFile::Descend(BitCursor& in, int* path, int& depth) {
         int middle = childOfNode + first;
         int childOfMiddle = nodes[middle].child;
         int childOfNext = m_grand[middle][second];
-        path[depth++] = middle;
+        visit(middle);
         if (childOfMiddle < 0) {
             in.rack <<= 1;
             --in.bits;
@@ -232,41 +231,26 @@ int CHuffFile::Descend(BitCursor& in, int* path, int& depth) {
         in.bits -= 2;
         int n = childOfMiddle + second;
         childOfNode = childOfNext;
-        path[depth++] = n;
+        visit(n);
         if (childOfNode < 0)
             return n;
     }
+}
+
+int CHuffFile::Descend(BitCursor& in, int* path, int& depth) {
+    path[0] = 0;
+    depth = 1;
+    return Walk(in, [path, &depth](int n) { path[depth++] = n; });
 }
 
 int CHuffFile::DescendRaising(BitCursor& in, int& tie) {
     Node* const nodes = m_nodes;
     ++nodes[0].weight;
     tie = -1;
-    int childOfNode = nodes[0].child;
-    for (;;) {
-        if (in.bits < 2)
-            TopUp(in);
-        int first = static_cast<int>(in.rack >> 63);
-        int second = static_cast<int>(in.rack >> 62) & 1;
-        int middle = childOfNode + first;
-        int childOfMiddle = nodes[middle].child;
-        int childOfNext = m_grand[middle][second];
-        tie = nodes[middle - 1].weight == nodes[middle].weight ? middle : tie;
-        ++nodes[middle].weight;
-        if (childOfMiddle < 0) {
-            in.rack <<= 1;
-            --in.bits;
-            return middle;
-        }
-        in.rack <<= 2;
-        in.bits -= 2;
-        int n = childOfMiddle + second;
-        childOfNode = childOfNext;
+    return Walk(in, [nodes, &tie](int n) {
         tie = nodes[n - 1].weight == nodes[n].weight ? n : tie;
         ++nodes[n].weight;
-        if (childOfNode < 0)
-            return n;
-    }
+    });
 }
 
 bool CHuffFile::HandleEndOrEscape(BitCursor& in, int symbol, BYTE* buffer, UINT& done) {

@@ -48,6 +48,10 @@ class CHuffFile : public CPackedFile {
     // BumpWeight for a leaf reached from the root through path[0..depth-1].
     // Returns whether a node moved.
     bool BumpPath(const int* path, int depth);
+    // Reads a symbol's code from the root down, showing visit each node below the root on
+    // its path. Returns the leaf.
+    template <typename Visit>
+    [[gnu::always_inline]] inline int Walk(BitCursor& in, Visit visit);
     // Reads a symbol's code from the root down, noting the nodes on the path in
     // path[0..depth). Returns the leaf.
     [[gnu::always_inline]] inline int Descend(BitCursor& in, int* path, int& depth);
