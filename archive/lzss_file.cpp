@@ -417,9 +417,11 @@ int CLzssFile::Settle(int r, int prefix, const Place& place) {
     int predCount = place.predCount - (pred == 0);
     int succCount = place.succCount - (succ == 0);
     bool below = (predCount > succCount) | ((predCount == succCount) & underPred);
-    m_nMatchPos = below ? pred : succ;
+    // Which neighbour wins follows the data, not a pattern: chosen by a mask, not a branch.
+    int mask = -static_cast<int>(below);
+    m_nMatchPos = (pred & mask) | (succ & ~mask);
     m_bMatchBelow = below;
-    return below ? place.predCount : place.succCount;
+    return (place.predCount & mask) | (place.succCount & ~mask);
 }
 
 int CLzssFile::InsertPosition(int r) {
