@@ -247,14 +247,20 @@ bool CLzssFile::WalkFrom(const Key& key, int finger, int shared, bool larger, Pl
     return false;
 }
 
+bool CLzssFile::StartWalk(const Key& key, int node, Walker& walker, Place& place) const {
+    walker = {node, 0, false};
+    walker.shared = CompareStrings(key, node, walker.larger);
+    if (walker.shared != kMaxMatch)
+        return false;
+    place.equal = node;
+    return true;
+}
+
 bool CLzssFile::FindFromFinger(const Key& key, int finger, Place& place, int limit) const {
-    bool larger = false;
-    int count = CompareStrings(key, finger, larger);
-    if (count == kMaxMatch) {
-        place.equal = finger;
+    Walker walker;
+    if (StartWalk(key, finger, walker, place))
         return true;
-    }
-    return WalkFrom(key, finger, count, larger, place, limit);
+    return WalkFrom(key, finger, walker.shared, walker.larger, place, limit);
 }
 
 // A run's first position changes only when a position at its start comes or goes; what a
@@ -321,12 +327,9 @@ void CLzssFile::FindFromRuns(const Key& key, int prefix, Place& place) const {
              {m_recent[RecentSlot(key.first, 6)], m_recent[RecentSlot(key.first, 3)]}) {
             if (nodes[recent].tag == 0)
                 continue;
-            Walker from = {recent, 0, false};
-            from.shared = CompareStrings(key, recent, from.larger);
-            if (from.shared == kMaxMatch) {
-                place.equal = recent;
+            Walker from;
+            if (StartWalk(key, recent, from, place))
                 return;
-            }
             if (from.shared >= 3) {
                 while (!Step(key, from, place)) {
                 }
@@ -334,19 +337,10 @@ void CLzssFile::FindFromRuns(const Key& key, int prefix, Place& place) const {
             }
         }
         // Walks from both ends of the run, a step each in turn, until one of them arrives.
-        Walker up = {first, 0, false};
-        up.shared = CompareStrings(key, first, up.larger);
-        if (up.shared == kMaxMatch) {
-            place.equal = first;
+        Walker up, down;
+        if (StartWalk(key, first, up, place) ||
+            StartWalk(key, nodes[FirstAfter(prefix)].prev, down, place))
             return;
-        }
-        const int last = nodes[FirstAfter(prefix)].prev;
-        Walker down = {last, 0, false};
-        down.shared = CompareStrings(key, last, down.larger);
-        if (down.shared == kMaxMatch) {
-            place.equal = last;
-            return;
-        }
         while (!Step(key, up, place) && !Step(key, down, place)) {
         }
         return;

@@ -99,6 +99,10 @@ class CLzssFile : public CPackedFile {
     };
     // One step of a walk; true when it has found the place.
     [[gnu::always_inline]] inline bool Step(const Key& key, Walker& walker, Place& place) const;
+    // Sets walker at node, which shares walker.shared bytes with the key; true (and
+    // place.equal set) when its string equals the key's.
+    [[gnu::always_inline]] inline bool StartWalk(const Key& key, int node, Walker& walker,
+                                                 Place& place) const;
     // Walks at most limit steps.
     [[gnu::always_inline]] inline bool WalkFrom(const Key& key, int finger, int shared, bool larger,
                                                 Place& place, int limit) const;
