@@ -26,6 +26,44 @@ void CHuffFile::ResetModel() {
     m_nNextFree = 3;
     std::memset(m_grand, 0, sizeof m_grand);
     RefreshGrand(0);
+    ResetTop();
+}
+
+void CHuffFile::ResetSpares() {
+    // A spare is raised at most once per symbol, and weights are halved at least every
+    // kHalvingWeight symbols: spaced this far apart, two neighbouring spares never tie.
+    for (int k = 0; k < kTopBits; ++k)
+        m_nodes[kNodeCount + k] = {static_cast<DWORD>(k + 1) << 20, -1, -1};
+}
+
+void CHuffFile::ResetTop() {
+    std::memset(m_topDepth, kNotTop, sizeof m_topDepth);
+    m_topDepth[0] = 0;
+    m_topPrefix[0] = 0;
+    FillTop(0);
+    ResetSpares();
+}
+
+void CHuffFile::FillTop(int n) {
+    int depth = m_topDepth[n];
+    int span = kTopBits - depth;
+    int first = m_topPrefix[n] << span;
+    for (int index = first; index < first + (1 << span); ++index) {
+        TopEntry& entry = m_top[index];
+        int at = n;
+        int k = depth;
+        for (; k < kTopBits && !IsLeaf(m_nodes[at]); ++k) {
+            at = m_nodes[at].child + ((index >> (kTopBits - 1 - k)) & 1);
+            entry.path[k] = static_cast<std::int16_t>(at);
+            if (k + 1 < kTopBits) {
+                m_topDepth[at] = static_cast<std::uint8_t>(k + 1);
+                m_topPrefix[at] = static_cast<std::uint8_t>(index >> (kTopBits - 1 - k));
+            }
+        }
+        entry.length = static_cast<std::uint8_t>(k);
+        for (; k < kTopBits; ++k)
+            entry.path[k] = static_cast<std::int16_t>(kNodeCount + k);
+    }
 }
 
 void CHuffFile::AddLeaf(int symbol) {
@@ -40,27 +78,34 @@ void CHuffFile::AddLeaf(int symbol) {
     m_nodes[added] = {0, static_cast<std::int16_t>(last), static_cast<std::int16_t>(~symbol)};
     m_leaf[symbol] = added;
     RefreshAround(last);
+    if (IsTop(last))
+        FillTop(last);
+}
+
+void CHuffFile::Relink(const Node& node, int at) {
+    // Whether the node is a leaf is hard to guess, so both kinds of link are written, the
+    // kind that does not apply into spare places.
+    bool leaf = IsLeaf(node);
+    m_leaf[leaf ? SymbolOf(node) : kSymbolCount] = at;
+    int child = leaf ? kNodeCount : node.child;
+    m_nodes[child].parent = m_nodes[child + 1].parent = static_cast<std::int16_t>(at);
 }
 
 void CHuffFile::ExchangeNodes(int i, int j) {
+    bool topI = IsTop(i);
+    bool topJ = IsTop(j);
     Node& first = m_nodes[i];
     Node& second = m_nodes[j];
-    if (IsLeaf(first)) {
-        m_leaf[SymbolOf(first)] = j;
-    } else {
-        m_nodes[first.child].parent = m_nodes[first.child + 1].parent =
-            static_cast<std::int16_t>(j);
-    }
-    if (IsLeaf(second)) {
-        m_leaf[SymbolOf(second)] = i;
-    } else {
-        m_nodes[second.child].parent = m_nodes[second.child + 1].parent =
-            static_cast<std::int16_t>(i);
-    }
+    Relink(first, j);
+    Relink(second, i);
     std::swap(first.weight, second.weight);
     std::swap(first.child, second.child);
     RefreshAround(i);
     RefreshAround(j);
+    if (topI)
+        FillTop(i);
+    if (topJ)
+        FillTop(j);
 }
 
 void CHuffFile::BumpWeight(int symbol) {
@@ -134,6 +179,7 @@ void CHuffFile::HalveWeights() {
     m_nodes[0].parent = -1;
     for (int i = top; i >= 0; --i)
         RefreshGrand(i);
+    ResetTop();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -208,11 +254,11 @@ BitCursor CHuffFile::Settled(BitCursor in) {
 }
 
 template <typename Visit>
-int CHuffFile::Walk(BitCursor& in, Visit visit) {
+int CHuffFile::Walk(BitCursor& in, int from, Visit visit) {
     const Node* const nodes = m_nodes;
     // Two levels per step: the child field of the node one level down and, through
     // m_grand, of the node two levels down are loaded side by side.
-    int childOfNode = nodes[0].child;
+    int childOfNode = nodes[from].child;
     for (;;) {
         if (in.bits < 2)
             TopUp(in);
@@ -237,20 +283,44 @@ int CHuffFile::Walk(BitCursor& in, Visit visit) {
     }
 }
 
+template <typename VisitEntry, typename Visit>
+int CHuffFile::ReadCode(BitCursor& in, VisitEntry visitEntry, Visit visit) {
+    if (in.bits < kTopBits) [[unlikely]]
+        return Walk(in, 0, visit);
+    const TopEntry& entry = m_top[in.rack >> (64 - kTopBits)];
+    visitEntry(entry);
+    int length = entry.length;
+    in.rack <<= length;
+    in.bits -= length;
+    int end = entry.path[length - 1];
+    return IsLeaf(m_nodes[end]) ? end : Walk(in, end, visit);
+}
+
 int CHuffFile::Descend(BitCursor& in, int* path, int& depth) {
     path[0] = 0;
     depth = 1;
-    return Walk(in, [path, &depth](int n) { path[depth++] = n; });
+    auto note = [path, &depth](int n) { path[depth++] = n; };
+    auto noteEntry = [path, &depth](const TopEntry& entry) {
+        std::copy_n(entry.path, kTopBits, path + 1);
+        depth += entry.length;
+    };
+    return ReadCode(in, noteEntry, note);
 }
 
 int CHuffFile::DescendRaising(BitCursor& in, int& tie) {
     Node* const nodes = m_nodes;
     ++nodes[0].weight;
     tie = -1;
-    return Walk(in, [nodes, &tie](int n) {
+    auto raise = [nodes, &tie](int n) {
         tie = nodes[n - 1].weight == nodes[n].weight ? n : tie;
         ++nodes[n].weight;
-    });
+    };
+    // Every place of the entry is raised, spares included, so the loop has a fixed length.
+    auto raiseEntry = [raise](const TopEntry& entry) {
+        for (int n : entry.path)
+            raise(n);
+    };
+    return ReadCode(in, raiseEntry, raise);
 }
 
 bool CHuffFile::HandleEndOrEscape(BitCursor& in, int symbol, BYTE* buffer, UINT& done) {

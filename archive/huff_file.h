@@ -48,10 +48,14 @@ class CHuffFile : public CPackedFile {
     // BumpWeight for a leaf reached from the root through path[0..depth-1].
     // Returns whether a node moved.
     bool BumpPath(const int* path, int depth);
-    // Reads a symbol's code from the root down, showing visit each node below the root on
-    // its path. Returns the leaf.
+    // Reads the rest of a symbol's code from node from down, showing visit each node below
+    // it on the path. Returns the leaf.
     template <typename Visit>
-    [[gnu::always_inline]] inline int Walk(BitCursor& in, Visit visit);
+    [[gnu::always_inline]] inline int Walk(BitCursor& in, int from, Visit visit);
+    // Reads a symbol's code: its first bits through the top table, showing visitEntry the
+    // entry they select, then on from the entry's last node with Walk.
+    template <typename VisitEntry, typename Visit>
+    [[gnu::always_inline]] inline int ReadCode(BitCursor& in, VisitEntry visitEntry, Visit visit);
     // Reads a symbol's code from the root down, noting the nodes on the path in
     // path[0..depth). Returns the leaf.
     [[gnu::always_inline]] inline int Descend(BitCursor& in, int* path, int& depth);
@@ -64,6 +68,8 @@ class CHuffFile : public CPackedFile {
     bool HandleEndOrEscape(BitCursor& in, int symbol, BYTE* buffer, UINT& done);
     [[gnu::always_inline]] inline bool EndOrEscape(BitCursor& in, int symbol, BYTE* buffer,
                                                    UINT& done);
+    // Points the links to node (its symbol's leaf, or its children's parent) at place at.
+    void Relink(const Node& node, int at);
     void ExchangeNodes(int i, int j);
     void HalveWeights();
 
@@ -82,10 +88,40 @@ class CHuffFile : public CPackedFile {
             RefreshGrand(m_nodes[n].parent);
     }
 
-    int m_leaf[kSymbolCount] = {};
+    // The top of the tree as a table: for each value of the next kTopBits bits, the nodes a
+    // code starting with them passes below the root, down to a leaf or to depth kTopBits.
+    // It is kept exact: only an exchange or a split of a node less than kTopBits deep
+    // changes it, and then only the entries below that node are filled again.
+    static constexpr int kTopBits = 7;
+    static constexpr std::uint8_t kNotTop = 0xFF;
+    struct alignas(16) TopEntry {
+        // Unused places name spare nodes past the tree, so raising them costs no test.
+        std::int16_t path[kTopBits];
+        std::uint8_t length;
+    };
+    void ResetTop();
+    // Fills again the entries whose codes pass node n, which must be a top node.
+    void FillTop(int n);
+    // Whether node n is less than kTopBits deep. Its m_topDepth and m_topPrefix are kept
+    // when it sinks deeper; the table tells whether they still hold.
+    bool IsTop(int n) const {
+        int depth = m_topDepth[n];
+        return depth == 0 || (depth != kNotTop &&
+                              m_top[m_topPrefix[n] << (kTopBits - depth)].path[depth - 1] == n);
+    }
+    void ResetSpares();
+
+    TopEntry m_top[1 << kTopBits] = {};
+    // For each node that has been less than kTopBits deep, its depth and the code bits that
+    // led to it; kNotTop for the others.
+    std::uint8_t m_topDepth[kNodeCount] = {};
+    std::uint8_t m_topPrefix[kNodeCount] = {};
+    // Each symbol's leaf, or -1; then a spare place for Relink.
+    int m_leaf[kSymbolCount + 1] = {};
     std::int16_t m_grand[kNodeCount][2] = {};
     int m_nNextFree = 0;
-    Node m_nodes[kNodeCount] = {};
+    // The tree, numbered by falling weight, then the table's spare nodes.
+    Node m_nodes[kNodeCount + kTopBits] = {};
 
     std::unique_ptr<BYTE[]> m_pOutput;
     bool m_bEnded = false;

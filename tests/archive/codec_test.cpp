@@ -174,6 +174,26 @@ TEST_F(CodecTest, HuffmanHalvesItsWeightsAndStaysInStep) {
     }
 }
 
+// The reader looks the first bits of each code up in a table of the top of the tree, which
+// every exchange near the root must keep in step: here the most frequent bytes keep changing.
+TEST_F(CodecTest, HuffmanReaderKeepsInStepWithATopThatKeepsChanging) {
+    std::string data;
+    std::uint32_t state = 7;
+    for (int segment = 0; segment < 400; ++segment) {
+        for (int i = 0; i < 600; ++i) {
+            state = state * 1103515245u + 12345u;
+            // Rank 0 half the time, rank 1 a quarter of it, and so on; which byte holds each
+            // rank turns from one segment to the next.
+            int rank = __builtin_ctz((state >> 8) | 0x100);
+            data += static_cast<char>('a' + (segment * 3 + rank) % 26);
+        }
+    }
+    std::string path = WriteEntries("top.aqx", kindHuff, {data});
+    EXPECT_EQ(CodedBytes(path), ReferenceHuff(data));
+    EXPECT_TRUE(ReadEntry(path, 0) == data);
+    EXPECT_TRUE(DecodeEntry(path, 0) == data);
+}
+
 // The LZSS writer's stamps are numbered afresh when its clock runs out, after about 134
 // million insertions: the bytes it puts out must not change there.
 TEST_F(CodecTest, LzssStampsNumberedAfreshKeepTheBytes) {
