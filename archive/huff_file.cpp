@@ -24,8 +24,6 @@ void CHuffFile::ResetModel() {
     m_leaf[kEndSymbol] = 1;
     m_leaf[kEscapeSymbol] = 2;
     m_nNextFree = 3;
-    std::memset(m_grand, 0, sizeof m_grand);
-    RefreshGrand(0);
     ResetTop();
 }
 
@@ -77,7 +75,6 @@ void CHuffFile::AddLeaf(int symbol) {
     m_nodes[last].child = static_cast<std::int16_t>(copy);
     m_nodes[added] = {0, static_cast<std::int16_t>(last), static_cast<std::int16_t>(~symbol)};
     m_leaf[symbol] = added;
-    RefreshAround(last);
     if (IsTop(last))
         FillTop(last);
 }
@@ -100,8 +97,6 @@ void CHuffFile::ExchangeNodes(int i, int j) {
     Relink(second, i);
     std::swap(first.weight, second.weight);
     std::swap(first.child, second.child);
-    RefreshAround(i);
-    RefreshAround(j);
     if (topI)
         FillTop(i);
     if (topJ)
@@ -177,8 +172,6 @@ void CHuffFile::HalveWeights() {
         }
     }
     m_nodes[0].parent = -1;
-    for (int i = top; i >= 0; --i)
-        RefreshGrand(i);
     ResetTop();
 }
 
@@ -256,31 +249,16 @@ BitCursor CHuffFile::Settled(BitCursor in) {
 template <typename Visit>
 int CHuffFile::Walk(BitCursor& in, int from, Visit visit) {
     const Node* const nodes = m_nodes;
-    // Two levels per step: the child field of the node one level down and, through
-    // m_grand, of the node two levels down are loaded side by side.
-    int childOfNode = nodes[from].child;
-    for (;;) {
-        if (in.bits < 2)
+    int n = from;
+    do {
+        if (in.bits < 1)
             TopUp(in);
-        int first = static_cast<int>(in.rack >> 63);
-        int second = static_cast<int>(in.rack >> 62) & 1;
-        int middle = childOfNode + first;
-        int childOfMiddle = nodes[middle].child;
-        int childOfNext = m_grand[middle][second];
-        visit(middle);
-        if (childOfMiddle < 0) {
-            in.rack <<= 1;
-            --in.bits;
-            return middle;
-        }
-        in.rack <<= 2;
-        in.bits -= 2;
-        int n = childOfMiddle + second;
-        childOfNode = childOfNext;
+        n = nodes[n].child + static_cast<int>(in.rack >> 63);
+        in.rack <<= 1;
+        --in.bits;
         visit(n);
-        if (childOfNode < 0)
-            return n;
-    }
+    } while (!IsLeaf(nodes[n]));
+    return n;
 }
 
 template <typename VisitEntry, typename Visit>

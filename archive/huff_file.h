@@ -73,20 +73,6 @@ class CHuffFile : public CPackedFile {
     void ExchangeNodes(int i, int j);
     void HalveWeights();
 
-    // For each inner node, the child fields of its two children: the decoder reads two
-    // levels of the tree with loads that do not wait on each other.
-    void RefreshGrand(int n) {
-        int child = m_nodes[n].child;
-        if (child < 0)
-            return;
-        m_grand[n][0] = m_nodes[child].child;
-        m_grand[n][1] = m_nodes[child + 1].child;
-    }
-    void RefreshAround(int n) {
-        RefreshGrand(n);
-        if (m_nodes[n].parent >= 0)
-            RefreshGrand(m_nodes[n].parent);
-    }
 
     // The top of the tree as a table: for each value of the next kTopBits bits, the nodes a
     // code starting with them passes below the root, down to a leaf or to depth kTopBits.
@@ -118,7 +104,6 @@ class CHuffFile : public CPackedFile {
     std::uint8_t m_topPrefix[kNodeCount] = {};
     // Each symbol's leaf, or -1; then a spare place for Relink.
     int m_leaf[kSymbolCount + 1] = {};
-    std::int16_t m_grand[kNodeCount][2] = {};
     int m_nNextFree = 0;
     // The tree, numbered by falling weight, then the table's spare nodes.
     Node m_nodes[kNodeCount + kTopBits] = {};
