@@ -73,7 +73,6 @@ class CHuffFile : public CPackedFile {
     void ExchangeNodes(int i, int j);
     void HalveWeights();
 
-
     // The top of the tree as a table: for each value of the next kTopBits bits, the nodes a
     // code starting with them passes below the root, down to a leaf or to depth kTopBits.
     // It is kept exact: only an exchange or a split of a node less than kTopBits deep
@@ -105,7 +104,8 @@ class CHuffFile : public CPackedFile {
     // Each symbol's leaf, or -1; then a spare place for Relink.
     int m_leaf[kSymbolCount + 1] = {};
     int m_nNextFree = 0;
-    // The tree, numbered by falling weight, then the table's spare nodes.
+    // The tree, numbered by falling weight, then spare nodes: the table's unused places, and
+    // the two that take Relink's parent links when they do not apply.
     Node m_nodes[kNodeCount + kTopBits] = {};
 
     std::unique_ptr<BYTE[]> m_pOutput;
