@@ -78,6 +78,8 @@ class CHuffFile : public CPackedFile {
     // It is kept exact: only an exchange or a split of a node less than kTopBits deep
     // changes it, and then only the entries below that node are filled again.
     static constexpr int kTopBits = 7;
+    // Relink writes the links that do not apply to the first two spare nodes.
+    static_assert(kTopBits >= 2);
     static constexpr std::uint8_t kNotTop = 0xFF;
     struct alignas(16) TopEntry {
         // Unused places name spare nodes past the tree, so raising them costs no test.
