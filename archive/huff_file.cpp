@@ -24,7 +24,12 @@ void CHuffFile::ResetModel() {
     m_leaf[kEndSymbol] = 1;
     m_leaf[kEscapeSymbol] = 2;
     m_nNextFree = 3;
+    m_bTopLive = false;
+}
+
+void CHuffFile::StartTop() {
     ResetTop();
+    m_bTopLive = true;
 }
 
 void CHuffFile::ResetSpares() {
@@ -75,7 +80,7 @@ void CHuffFile::AddLeaf(int symbol) {
     m_nodes[last].child = static_cast<std::int16_t>(copy);
     m_nodes[added] = {0, static_cast<std::int16_t>(last), static_cast<std::int16_t>(~symbol)};
     m_leaf[symbol] = added;
-    if (IsTop(last))
+    if (m_bTopLive && IsTop(last))
         FillTop(last);
 }
 
@@ -89,8 +94,8 @@ void CHuffFile::Relink(const Node& node, int at) {
 }
 
 void CHuffFile::ExchangeNodes(int i, int j) {
-    bool topI = IsTop(i);
-    bool topJ = IsTop(j);
+    bool topI = m_bTopLive && IsTop(i);
+    bool topJ = m_bTopLive && IsTop(j);
     Node& first = m_nodes[i];
     Node& second = m_nodes[j];
     Relink(first, j);
@@ -172,7 +177,8 @@ void CHuffFile::HalveWeights() {
         }
     }
     m_nodes[0].parent = -1;
-    ResetTop();
+    if (m_bTopLive)
+        ResetTop();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -222,6 +228,7 @@ void CHuffFile::StartEntry() {
     ResetModel();
     m_bEnded = false;
     m_nTieScore = 0;
+    m_nUntilTop = kWalkedSymbols;
 }
 
 // The reader's own refill: a word at a time, leaving the stream's next bits past `bits`
@@ -263,7 +270,7 @@ int CHuffFile::Walk(BitCursor& in, int from, Visit visit) {
 
 template <typename VisitEntry, typename Visit>
 int CHuffFile::ReadCode(BitCursor& in, VisitEntry visitEntry, Visit visit) {
-    if (in.bits < kTopBits) [[unlikely]]
+    if (!m_bTopLive || in.bits < kTopBits) [[unlikely]]
         return Walk(in, 0, visit);
     const TopEntry& entry = m_top[in.rack >> (64 - kTopBits)];
     visitEntry(entry);
@@ -338,7 +345,17 @@ UINT CHuffFile::DecodeSome(const BYTE*& data, UINT wanted) {
     BitCursor in = TakeCursor();
     UINT done = 0;
     int tieScore = m_nTieScore;
-    while (done < wanted) {
+    // Until the table goes live the loop stops early to start it: a short stretch first,
+    // then the rest of what was wanted.
+    UINT stretch = m_bTopLive ? wanted : std::min<UINT>(wanted, static_cast<UINT>(m_nUntilTop));
+    for (;;) {
+        if (done >= stretch) {
+            if (done >= wanted)
+                break;
+            m_nUntilTop = 0;
+            StartTop();
+            stretch = wanted;
+        }
         // Topping up before every symbol costs less than a test that goes either way.
         TopUp(in);
         // A symbol's weight goes up along its path. Bottom-up, a node moves only when the
@@ -391,6 +408,8 @@ UINT CHuffFile::DecodeSome(const BYTE*& data, UINT wanted) {
         }
     }
     m_nTieScore = std::max(tieScore, 0);
+    if (!m_bTopLive)
+        m_nUntilTop -= static_cast<int>(std::min<UINT>(done, static_cast<UINT>(m_nUntilTop)));
     ReturnCursor(Settled(in));
     data = buffer;
     return done;

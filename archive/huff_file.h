@@ -97,6 +97,8 @@ class CHuffFile : public CPackedFile {
                               m_top[m_topPrefix[n] << (kTopBits - depth)].path[depth - 1] == n);
     }
     void ResetSpares();
+    // Starts the table afresh and keeps it from now on.
+    void StartTop();
 
     TopEntry m_top[1 << kTopBits] = {};
     // For each node that has been less than kTopBits deep, its depth and the code bits that
@@ -118,4 +120,10 @@ class CHuffFile : public CPackedFile {
     static constexpr int kTieCost = 3;
     static constexpr int kTieLimit = 32;
     int m_nTieScore = 0;
+    // While an entry's model is young, its top changes with almost every symbol: keeping the
+    // table costs more than it saves. The reader walks the tree bit by bit for the first
+    // kWalkedSymbols symbols of an entry and starts the table then; the writer never needs it.
+    static constexpr int kWalkedSymbols = 16384;
+    bool m_bTopLive = false;
+    int m_nUntilTop = 0;
 };
