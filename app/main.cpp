@@ -6,6 +6,7 @@
 #include "app/run_log.h"
 #include "app/setup_app.h"
 #include "app/unattended.h"
+#include "engine/interrupt.h"
 #include "platform/display.h"
 
 namespace {
@@ -15,7 +16,8 @@ CSetupApp theApp;
 constexpr const char* kUsage =
     "usage: setup\n"
     "       setup --unattended [--destination=PATH] [--accept-license] [--no-run] "
-    "[--screenshots=DIR]\n";
+    "[--screenshots=DIR]\n"
+    "       setup --recover\n";
 
 }  // namespace
 
@@ -29,8 +31,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "setup: %s\n%s", error.c_str(), kUsage);
         return kExitUsage;
     }
-    if (options.unattended)
-        return RunUnattended(options);
+    if (options.recover) {
+        StartRunLog();
+        int problems = RecoverEarlierRuns();
+        return problems == 0 ? kExitInstalled : kExitFailed;
+    }
+    if (options.unattended) {
+        int status = RunUnattended(options);
+        // An installation stopped by a signal was rolled back: end as the signal would have.
+        aqx::EndWithInterrupt();
+        return status;
+    }
     if (!aqx::X11Available()) {
         std::fprintf(
             stderr,
@@ -39,5 +50,8 @@ int main(int argc, char** argv) {
         return kExitUsage;
     }
     StartRunLog();
-    return AfxWinMain();
+    RecoverEarlierRuns();
+    int status = AfxWinMain();
+    aqx::EndWithInterrupt();
+    return status;
 }

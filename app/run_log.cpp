@@ -3,8 +3,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
+
+#include "engine/recovery.h"
+#include "install/install_transaction.h"
+#include "platform/log.h"
 
 std::string StartRunLog() {
     if (const char* configured = std::getenv("AQX_LOG"); configured && *configured)
@@ -22,4 +27,19 @@ std::string StartRunLog() {
     ::close(fd);
     ::setenv("AQX_LOG", path.c_str(), 1);
     return path;
+}
+
+int RecoverEarlierRuns() {
+    std::vector<std::string> lines = aqx::RecoverInterrupted(InstallStateFolder());
+    int problems = 0;
+    for (const std::string& line : lines) {
+        // The first line of each installation taken up says what was done; the others are
+        // what could not be put back.
+        bool summary = line.rfind("rolled back ", 0) == 0 || line.rfind("finished ", 0) == 0;
+        if (!summary)
+            ++problems;
+        std::fprintf(stderr, "setup: %s\n", line.c_str());
+        aqx::Log(summary ? aqx::LogLevel::info : aqx::LogLevel::error, "%s", line.c_str());
+    }
+    return problems;
 }

@@ -7,3 +7,8 @@
 // Points the log at a new file in the temporary folder and returns its host path; with
 // AQX_LOG set, returns that path and changes nothing. Empty when no file could be made.
 std::string StartRunLog();
+
+// Takes up the installations that earlier runs left unfinished (a kill, a power loss): each
+// is rolled back, or finished when it had committed, and a line says so on stderr and in
+// the log. Returns how many things could not be put back.
+int RecoverEarlierRuns();

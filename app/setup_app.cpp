@@ -6,6 +6,7 @@ BOOL CSetupApp::InitInstance() {
     Enable3dControlsStatic();
     CSetupDlg billboard;
     billboard.m_bStartProgram = m_bStartProgram;
+    billboard.m_bUnattended = m_bUnattended;
     m_pMainWnd = &billboard;
     billboard.DoModal();
     m_pMainWnd = nullptr;

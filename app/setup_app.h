@@ -12,6 +12,7 @@ public:
     // For runs without a user: whether the sequence may start the installed program, and
     // what the billboard reported when it closed.
     bool m_bStartProgram = true;
+    bool m_bUnattended = false;  // no user to answer a message box
     bool m_bInstalled = false;
     CString m_strDestination;
 };

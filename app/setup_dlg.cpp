@@ -2,16 +2,19 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "app/sequence_dialogs.h"
+#include "install/post_install.h"
 #include "install/progress_dlg.h"
+#include "engine/interrupt.h"
 #include "platform/log.h"
 #include "platform/resource.h"
 #include "platform/shell.h"
 #include "res/resource_ids.h"
 #include "script/paths.h"
-#include "script/post_install.h"
 #include "script/progman.h"
 #include "script/setup_script.h"
 
@@ -80,17 +83,42 @@ void CSetupDlg::RunSequence() {
         }
     }
 
-    CDestinationDlg destination;
-    if (destination.DoModal() != IDOK) return;
+    // The destination is checked before anything is written; a user may choose again.
+    OwnedTransaction transaction;
+    for (;;) {
+        CDestinationDlg destination;
+        if (destination.DoModal() != IDOK) return;
+        std::string why;
+        if (transaction.Begin(destination.m_strPath, why)) break;
+        aqx::Log(aqx::LogLevel::error, "destination refused: %s", why.c_str());
+        std::fprintf(stderr, "setup: %s\n", why.c_str());
+        if (m_bUnattended) return;
+        AfxMessageBox(why.c_str(), MB_OK | MB_ICONERROR);
+    }
 
+    // A relative destination has become absolute: every later step sees the same folder.
+    m_strDestination = transaction->Destination();
     CProgressDlg progress;
-    progress.m_strDestination = destination.m_strPath;
-    m_strDestination = destination.m_strPath;
+    progress.m_strDestination = m_strDestination;
     GetSetupScript().SetValue("General", "Destination", m_strDestination);
     aqx::Log(aqx::LogLevel::info, "destination: %s", m_strDestination.GetString());
-    if (progress.DoModal() != IDOK) return;
-    m_bInstalled = true;
-    RunPostInstall();
+    if (progress.DoModal() != IDOK) {
+        transaction.RollBack();
+        ReportFailure(progress.m_strFailure.str());
+        return;
+    }
+    RunPostInstall(transaction);
+}
+
+void CSetupDlg::ReportFailure(const std::string& why) {
+    std::string text = "The installation failed and everything it had done was undone.";
+    if (aqx::InterruptSignal())
+        text = "The installation was interrupted and everything it had done was undone.";
+    if (!why.empty())
+        text += "\n\n" + why;
+    std::fprintf(stderr, "setup: %s\n", text.c_str());
+    if (!m_bUnattended && !aqx::InterruptSignal())
+        AfxMessageBox(text.c_str(), MB_OK | MB_ICONERROR);
 }
 
 BOOL CSetupDlg::OnEraseBkgnd(HDC dc) {
@@ -155,13 +183,29 @@ void StartProgramOrDocument(const CString& command) {
 
 }  // namespace
 
-void CSetupDlg::RunPostInstall() {
+void CSetupDlg::RunPostInstall(OwnedTransaction& transaction) {
     CWinApp* app = AfxGetApp();
+    m_nActionFailures = 0;
     app->DoWaitCursor(1);
     CopyListedFiles();
     DeleteListedFiles();
     app->DoWaitCursor(0);
     ApplyIniAndGroup();
+
+    std::string why;
+    if (m_nActionFailures > 0) {
+        transaction.RollBack();
+        app->DoWaitCursor(-1);
+        ReportFailure(std::to_string(m_nActionFailures) +
+                      " of the script's post-install actions failed; the log says which.");
+        return;
+    }
+    if (!transaction.Commit(why)) {
+        app->DoWaitCursor(-1);
+        ReportFailure(why);
+        return;
+    }
+    m_bInstalled = true;
 
     CString command;
     if (!m_bStartProgram) {
@@ -175,15 +219,15 @@ void CSetupDlg::RunPostInstall() {
 }
 
 void CSetupDlg::CopyListedFiles() {
-    RunCopyList(ExpandMacros);
+    m_nActionFailures += RunCopyList(ExpandMacros);
 }
 
 void CSetupDlg::DeleteListedFiles() {
-    RunDeleteList(ExpandMacros);
+    m_nActionFailures += RunDeleteList(ExpandMacros);
 }
 
 bool CSetupDlg::ApplyIniAndGroup() {
-    RunIniList(ExpandMacros);
+    m_nActionFailures += RunIniList(ExpandMacros);
     if (!RunProgramGroupStep(ExpandMacros))
         return false;
     // Program Manager comes to the front when it shows the group: the billboard goes back on

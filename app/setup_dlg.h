@@ -2,6 +2,7 @@
 // the maker's pictures, behind every dialog of the install sequence.
 #pragma once
 
+#include "install/install_transaction.h"
 #include "platform/framework.h"
 #include "ui/transparent_bitmap.h"
 
@@ -15,8 +16,9 @@ public:
     BOOL OnInitDialog() override;
 
     CString m_strDestination;  // the folder chosen in the sequence
-    bool m_bInstalled = false;  // the progress dialog ended with every file installed
+    bool m_bInstalled = false;  // every file installed, every action carried out, committed
     bool m_bStartProgram = true;  // the "Run" step may start the installed program
+    bool m_bUnattended = false;   // failures go to stderr only, with no message box
 
   protected:
     void OnPaint() override;
@@ -25,11 +27,16 @@ public:
     void OnTimer(std::uintptr_t id) override;
     void RunSequence();
     // After a successful installation: the script's copies, deletions, INI values and program
-    // group, then the start of the program or document named by "General" / "Run", all under
-    // the wait cursor. Nothing here is shown to the user; failures go to the log.
-    void RunPostInstall();
+    // group under the wait cursor, then the commit of the installation and the start of the
+    // program or document named by "General" / "Run". An action that fails is logged; the
+    // installation is then rolled back and nothing is started.
+    void RunPostInstall(OwnedTransaction& transaction);
+    // Tells the user (stderr, and a message box when there is a user) why the installation
+    // ended without installing anything.
+    void ReportFailure(const std::string& why);
     void CopyListedFiles();
     void DeleteListedFiles();
+    int m_nActionFailures = 0;  // post-install entries that failed
     // The INI values, then the program group; true when the group step ran.
     bool ApplyIniAndGroup();
 

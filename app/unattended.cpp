@@ -26,6 +26,8 @@ bool ParseSetupArguments(int argc, char** argv, UnattendedOptions& options, std:
         };
         if (argument == "--unattended") {
             options.unattended = true;
+        } else if (argument == "--recover") {
+            options.recover = true;
         } else if (argument == "--accept-license") {
             options.acceptLicense = true;
         } else if (argument == "--no-run") {
@@ -42,7 +44,11 @@ bool ParseSetupArguments(int argc, char** argv, UnattendedOptions& options, std:
             return false;
         }
     }
-    if (!options.unattended && argc > 1) {
+    if (options.recover && argc > 2) {
+        error = "--recover takes no other option";
+        return false;
+    }
+    if (!options.unattended && !options.recover && argc > 1) {
         error = "these options need --unattended";
         return false;
     }
@@ -178,6 +184,7 @@ void AddAnswerStep(Answerer& answerer) {
 
 int RunUnattended(const UnattendedOptions& options) {
     std::string log = StartRunLog();
+    RecoverEarlierRuns();
     if (!options.screenshotFolder.empty()) {
         std::error_code ignored;
         std::filesystem::create_directories(options.screenshotFolder, ignored);
@@ -196,6 +203,7 @@ int RunUnattended(const UnattendedOptions& options) {
 
     auto* app = dynamic_cast<CSetupApp*>(AfxGetApp());
     app->m_bStartProgram = options.startProgram;
+    app->m_bUnattended = true;
     AfxWinMain();
     SetInstallWatcher(nullptr);
     headless::ClearSteps();
@@ -204,7 +212,7 @@ int RunUnattended(const UnattendedOptions& options) {
     if (answerer.m_bLicenseDeclined) {
         status = kExitLicenseDeclined;
     } else if (!app->m_bInstalled) {
-        std::printf("setup: the installation did not complete\n");
+        std::printf("setup: the installation did not complete; nothing of it was kept\n");
         status = kExitFailed;
     } else if (std::size_t errors = aqx::LoggedErrorCount(); errors > 0) {
         std::printf("setup: installed into %s, but %zu step(s) failed\n",

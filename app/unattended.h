@@ -12,6 +12,7 @@
 
 struct UnattendedOptions {
     bool unattended = false;
+    bool recover = false;  // only take up installations that earlier runs left unfinished
     bool hasDestination = false;
     std::string destination;
     bool acceptLicense = false;

@@ -27,8 +27,10 @@ std::string Count(std::uint64_t value, const char* unit, const char* units = nul
 // region's end.
 class ArchiveReader::Cursor {
   public:
-    Cursor(CFile& file, std::int64_t position, std::int64_t end)
-        : m_file(file), m_nPosition(position), m_nEnd(end) {}
+    // block: bytes read at a time. Walking the headers skips from one to the next across
+    // every entry's data, so a large block reads many of them at once.
+    Cursor(CFile& file, std::int64_t position, std::int64_t end, std::size_t block = 4096)
+        : m_file(file), m_nPosition(position), m_nEnd(end), m_block(block) {}
 
     std::int64_t Position() const { return m_nPosition; }
     std::int64_t Left() const { return m_nEnd - m_nPosition; }
@@ -45,7 +47,7 @@ class ArchiveReader::Cursor {
                 return false;
             auto offset = static_cast<std::size_t>(m_nPosition - m_nBlockStart);
             std::size_t take = std::min(count, static_cast<std::size_t>(m_nBlockCount) - offset);
-            std::memcpy(bytes, m_block + offset, take);
+            std::memcpy(bytes, m_block.data() + offset, take);
             bytes += take;
             count -= take;
             m_nPosition += static_cast<std::int64_t>(take);
@@ -64,9 +66,9 @@ class ArchiveReader::Cursor {
   private:
     void Load() {
         m_nBlockStart = m_nPosition;
-        auto want = static_cast<UINT>(std::min<std::int64_t>(sizeof m_block, Left()));
-        m_file.Seek(m_nPosition, CFile::begin);
-        m_nBlockCount = static_cast<int>(m_file.Read(m_block, want));
+        auto want = static_cast<UINT>(
+            std::min<std::int64_t>(static_cast<std::int64_t>(m_block.size()), Left()));
+        m_nBlockCount = static_cast<int>(m_file.ReadAt(m_block.data(), want, m_nPosition));
     }
 
     CFile& m_file;
@@ -74,7 +76,7 @@ class ArchiveReader::Cursor {
     std::int64_t m_nEnd;
     std::int64_t m_nBlockStart = 0;
     int m_nBlockCount = 0;
-    BYTE m_block[4096];
+    std::vector<BYTE> m_block;
 };
 
 std::uint64_t MaxUnpackedSize(int kind, DWORD packedSize) {
@@ -93,6 +95,19 @@ std::uint64_t MaxUnpackedSize(int kind, DWORD packedSize) {
         default:
             return packedSize;
     }
+}
+
+std::string DescribeDecodeResult(const EntryDecodeResult& result, DWORD unpackedSize) {
+    if (result.Whole(unpackedSize))
+        return {};
+    std::string progress = std::to_string(result.produced) + " of " + Count(unpackedSize, "byte");
+    if (result.ranPastData)
+        return "its coded data ends too early (" + progress + " decoded)";
+    if (result.malformed)
+        return "its coded data is corrupt (" + progress + " decoded)";
+    if (result.endCodeEarly)
+        return "its end code comes after only " + progress;
+    return "only " + progress + " decode";
 }
 
 const char* KindName(int kind) {
@@ -141,8 +156,8 @@ bool ArchiveReader::Open(const std::string& path, std::string& error) {
             return false;
         }
         WalkEntries();
-        m_pNames = std::make_unique<Cursor>(*m_pFile, m_nTableOffset + 4, m_nLength - 4);
-        m_pHeaders = std::make_unique<Cursor>(*m_pFile, kFirstHeader, m_nTableOffset);
+        m_pNames = std::make_unique<Cursor>(*m_pFile, m_nTableOffset + 4, m_nLength - 4, 65536);
+        m_pHeaders = std::make_unique<Cursor>(*m_pFile, kFirstHeader, m_nTableOffset, 65536);
         m_pDecoder.reset(CreatePackedFile(path.c_str(), m_nKind));
         if (!m_pDecoder->Open(path.c_str(), CFile::modeRead, &failure)) {
             error = std::string("cannot open it: ") + failure.what();
@@ -162,6 +177,9 @@ std::string ArchiveReader::CheckNames() {
     table.ReadDword(count);
     auto signedCount = static_cast<std::int32_t>(count);
     m_nNames = signedCount > 0 ? signedCount : 0;
+    if (signedCount < 0)
+        m_strProblem = "its name table claims a negative number of names (" +
+                       std::to_string(signedCount) + "); no entry is ever extracted";
     if (m_nNames > table.Left() / 4) {
         return "it claims " + Count(m_nNames, "name") + ", more than its " +
                Count(table.Left(), "byte") + " can hold";
@@ -182,7 +200,7 @@ std::string ArchiveReader::CheckNames() {
 }
 
 void ArchiveReader::WalkEntries() {
-    Cursor headers(*m_pFile, kFirstHeader, m_nTableOffset);
+    Cursor headers(*m_pFile, kFirstHeader, m_nTableOffset, 65536);
     int found = 0;
     while (headers.Left() > 0) {
         BYTE fields[8];
@@ -245,10 +263,8 @@ std::string ArchiveReader::Decode(const ArchiveEntry& entry, const CPackedFile::
     if (!entry.problem.empty())
         return entry.problem;
     try {
-        if (!m_pDecoder->SelectEntry(entry.index, 0) ||
-            m_pDecoder->m_nHeaderPos != entry.headerOffset) {
+        if (!m_pDecoder->SelectKnownEntry(entry.headerOffset, entry.unpackedSize, entry.packedSize))
             return "it cannot be found";
-        }
         bool stopped = false;
         EntryDecodeResult result = m_pDecoder->DecodeSelected([&](const BYTE* data, UINT count) {
             stopped = !sink(data, count);
@@ -256,17 +272,7 @@ std::string ArchiveReader::Decode(const ArchiveEntry& entry, const CPackedFile::
         });
         if (stopped)
             return "stopped";
-        if (result.Whole(entry.unpackedSize))
-            return {};
-        std::string progress =
-            std::to_string(result.produced) + " of " + Count(entry.unpackedSize, "byte");
-        if (result.ranPastData)
-            return "its coded data ends too early (" + progress + " decoded)";
-        if (result.malformed)
-            return "its coded data is corrupt (" + progress + " decoded)";
-        if (result.endCodeEarly)
-            return "its end code comes after only " + progress;
-        return "only " + progress + " decode";
+        return DescribeDecodeResult(result, entry.unpackedSize);
     } catch (const CFileException& exception) {
         return std::string("it cannot be read: ") + exception.what();
     }

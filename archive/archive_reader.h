@@ -28,6 +28,9 @@ struct ArchiveEntry {
 // The most bytes a valid entry of the kind can decode from packedSize bytes.
 std::uint64_t MaxUnpackedSize(int kind, DWORD packedSize);
 
+// What is wrong with an entry whose decoding ended so, or empty when it decoded whole.
+std::string DescribeDecodeResult(const EntryDecodeResult& result, DWORD unpackedSize);
+
 // The codec's name for messages: "huff", "lzss", "lzw" or "stored".
 const char* KindName(int kind);
 

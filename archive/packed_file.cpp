@@ -185,8 +185,7 @@ void CPackedFile::CloseContainer(bool quiet) {
 
 bool CPackedFile::ReadSizesAt(std::int64_t position, DWORD& unpacked, DWORD& packed) {
     BYTE fields[8];
-    Seek(position, CFile::begin);
-    if (CFile::Read(fields, sizeof fields) < sizeof fields)
+    if (ReadAt(fields, sizeof fields, position) < sizeof fields)
         return false;
     unpacked = LoadLittleEndian(fields);
     packed = LoadLittleEndian(fields + 4);
@@ -231,9 +230,22 @@ BOOL CPackedFile::SelectEntry(int index, DWORD base) {
     return FALSE;
 }
 
+BOOL CPackedFile::SelectKnownEntry(std::int64_t headerOffset, DWORD unpackedSize,
+                                   DWORD packedSize) {
+    if (!m_bOpen || m_nOpenMode != CFile::modeRead || headerOffset < 8 ||
+        headerOffset + 8 + std::int64_t{packedSize} > m_nFileLength)
+        return FALSE;
+    m_nUnpackedSize = unpackedSize;
+    m_nPackedSize = packedSize;
+    m_nHeaderPos = headerOffset;
+    m_nWalkIndex = -1;
+    ResetTransfer(headerOffset + 8);
+    return TRUE;
+}
+
 void CPackedFile::ResetTransfer(std::int64_t dataStart) {
+    // Reads go by offset (ReadAt), so nothing needs seeking here.
     m_nDataStart = dataStart;
-    Seek(std::min(dataStart, m_nFileLength), CFile::begin);
     m_nConsumed = std::min(dataStart, m_nFileLength);
     m_nBufIndex = m_nBufCount = 0;
     m_nRack = 0;
@@ -328,7 +340,7 @@ bool CPackedFile::RefillTransfer() {
     if (remaining <= 0)
         return false;
     auto want = static_cast<UINT>(std::min<std::int64_t>(remaining, kTransferSize));
-    UINT got = CFile::Read(m_pBuffer, want);
+    UINT got = ReadAt(m_pBuffer, want, m_nConsumed);
     m_nConsumed += got;
     m_nBufCount = static_cast<int>(got);
     m_nBufIndex = 0;

@@ -84,6 +84,10 @@ class CPackedFile : public CFile {
 
     // Positions an archive open for reading at entry index (from 0) and loads its sizes.
     BOOL SelectEntry(int index, DWORD base);
+    // Positions the reader at an entry whose header a checking reader has read already
+    // (ArchiveEntry's offset and sizes), without reading the file; false when the entry
+    // does not lie within the file. Readers of their own can so decode entries side by side.
+    BOOL SelectKnownEntry(std::int64_t headerOffset, DWORD unpackedSize, DWORD packedSize);
 
     // Decodes the selected entry piece by piece (each at most kPieceSize bytes) into sink,
     // up to m_nUnpackedSize bytes; the pieces joined are the bytes Read gives. With

@@ -2,8 +2,9 @@
 
 #include <string>
 
-#include "archive/archive_extract.h"
 #include "archive/archive_reader.h"
+#include "engine/transaction.h"
+#include "install/display_pump.h"
 #include "install/install_events.h"
 #include "install/progress_dlg.h"
 #include "platform/log.h"
@@ -12,13 +13,35 @@ CArchiveExtractor* g_currentExtractor = nullptr;
 
 namespace {
 
-bool OpenArchive(aqx::ArchiveReader& reader, LPCSTR path) {
-    std::string error;
-    if (reader.Open(path, error))
-        return true;
-    aqx::Log(aqx::LogLevel::error, "cannot read the archive %s: %s", path, error.c_str());
-    return false;
-}
+// Carries the engine's reports to the dialog as the extraction's commands.
+class ExtractionReports : public aqx::InstallObserver {
+  public:
+    explicit ExtractionReports(CArchiveExtractor& extractor) : m_extractor(extractor) {}
+
+    void OnFileStart(const aqx::FileJob& job, std::size_t, std::size_t) override {
+        m_extractor.m_strCurrentFile = job.shown;
+        if (m_extractor.m_pDialog)
+            m_extractor.m_pDialog->SendMessage(WM_COMMAND, kEntryNameCommand, 0);
+    }
+    void OnFileDone(const aqx::FileJob& job, std::size_t index, std::size_t count) override {
+        if (!job.failure.empty()) {
+            ReportFileFailed(job.target, job.failure);
+            m_bReported = true;
+            return;
+        }
+        ReportFileInstalled(job.target);
+        m_extractor.m_nPercent = static_cast<int>(100 * (index + 1) / count);
+        if (m_extractor.m_pDialog)
+            m_extractor.m_pDialog->SendMessage(WM_COMMAND, kPercentCommand, 0);
+        LetDisplayCatchUp();
+    }
+    void OnIdle() override { LetDisplayCatchUp(); }
+
+    bool m_bReported = false;
+
+  private:
+    CArchiveExtractor& m_extractor;
+};
 
 }  // namespace
 
@@ -39,31 +62,16 @@ bool CArchiveExtractor::Extract(LPCSTR path, DWORD base) {
     if (base != 0)
         aqx::Log(aqx::LogLevel::warning, "archive %s: offset %lu taken as 0", path,
                  static_cast<unsigned long>(base));
-    ReadNameTable(path);
-    aqx::ArchiveReader reader;
-    if (!OpenArchive(reader, path)) {
+    aqx::Log(aqx::LogLevel::info, "extracting %s into %s", path, m_strTargetFolder.GetString());
+    aqx::Transaction* transaction = aqx::CurrentTransaction();
+    ExtractionReports reports(*this);
+    std::string why = "no installation is under way";
+    if (!transaction || !transaction->InstallArchive(path, m_strTargetFolder.str(), reports, why)) {
+        CString failed = transaction ? CString(transaction->FailedTarget()) : CString(path);
         ++m_nFailures;
-    } else {
-        aqx::Log(aqx::LogLevel::info, "extracting %s (%d entries, %s) into %s", path,
-                 reader.NameCount(), aqx::KindName(reader.Kind()), m_strTargetFolder.GetString());
-        int count = m_names.GetSize();
-        aqx::ArchiveEntry entry;
-        for (int k = 0; k < count && reader.Next(entry); ++k) {
-            m_strCurrentFile = entry.name;
-            if (m_pDialog)
-                m_pDialog->SendMessage(WM_COMMAND, kEntryNameCommand, 0);
-            CString target = m_strTargetFolder + m_strCurrentFile;
-            std::string failure = aqx::ExtractEntry(reader, entry, m_strTargetFolder.str());
-            if (failure.empty()) {
-                ReportFileInstalled(target);
-            } else {
-                ++m_nFailures;
-                ReportFileFailed(target, CString(failure));
-            }
-            m_nPercent = 100 * (k + 1) / count;
-            if (m_pDialog)
-                m_pDialog->SendMessage(WM_COMMAND, kPercentCommand, 0);
-        }
+        m_strFailure = failed + ": " + why;
+        if (!reports.m_bReported)
+            ReportFileFailed(failed, why);
     }
     m_nPercent = 100;
     if (m_pDialog)

@@ -2,10 +2,12 @@
 //
 // Every entry of the name table is written under the target folder at its stored relative
 // path, replacing a file already there, and the progress dialog is told the entry's name
-// (command 1224) and, after it, the percentage of the archive done (command 1225). Each
-// file is written whole or not at all: an entry that is damaged, whose name would leave the
-// target folder, or that cannot be written is skipped, reported and counted, and an existing
-// file of that name stays as it was. Entries are streamed, so memory does not grow with them.
+// (command 1224) and, after it, the percentage of the archive done (command 1225). The
+// entries go through the installation's transaction: the whole archive is checked before
+// its first file is written (a damaged frame, a name that would leave the folder, a symlink
+// or a read-only file in the way refuse it), entries are decoded side by side on every
+// core, and an entry that cannot be decoded or written ends the extraction, counted in
+// m_nFailures, so that the installation is rolled back.
 #pragma once
 
 #include "platform/cstring.h"
@@ -19,7 +21,8 @@ class CArchiveExtractor : public CObject {
     // folder ends with a backslash.
     void SetTargetFolder(LPCSTR folder) { m_strTargetFolder = folder; }
     // Extracts every entry of the archive at path; base is its offset in the file, always 0
-    // for the installer's archives. Always true: failures are counted in m_nFailures.
+    // for the installer's archives. Always true: a failure is counted in m_nFailures and
+    // described in m_strFailure.
     bool Extract(LPCSTR path, DWORD base);
     // Appends the archive's entry names to m_names; an archive whose frame is broken has none.
     bool ReadNameTable(LPCSTR path);
@@ -29,7 +32,8 @@ class CArchiveExtractor : public CObject {
     CStringArray m_names;
     CString m_strTargetFolder;
     CProgressDlg* m_pDialog;
-    int m_nFailures = 0;  // entries not written, and the archive itself when it cannot be read
+    int m_nFailures = 0;  // 1 when the archive could not be installed whole
+    CString m_strFailure;
 };
 
 // The extractor at work, read by the progress dialog's handlers.

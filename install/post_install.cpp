@@ -1,12 +1,9 @@
-#include "script/post_install.h"
+#include "install/post_install.h"
 
-#include <cerrno>
-#include <cstring>
+#include <string>
 
-#include "platform/ini.h"
+#include "engine/transaction.h"
 #include "platform/log.h"
-#include "platform/path.h"
-#include "script/file_ops.h"
 #include "script/setup_script.h"
 #include "script/strings.h"
 
@@ -15,81 +12,96 @@ namespace {
 constexpr short kLastEntry = 9999;
 
 // Calls carryOut with the number and text of each entry of a numbered list, from first up
-// to the first absent number.
-void ForEachEntry(LPCSTR section, short first,
-                  const std::function<void(short, const CString&)>& carryOut) {
+// to the first absent number; returns how many entries it reported failed.
+int ForEachEntry(LPCSTR section, short first,
+                 const std::function<bool(short, const CString&)>& carryOut) {
     const CSetupScript& script = GetSetupScript();
+    int failures = 0;
     CString entry;
     for (short number = first;
-         number <= kLastEntry && script.GetNumberedValue(section, number, entry); ++number)
-        carryOut(number, entry);
+         number <= kLastEntry && script.GetNumberedValue(section, number, entry); ++number) {
+        if (!carryOut(number, entry))
+            ++failures;
+    }
+    return failures;
 }
 
-void DeleteListedFile(const CString& path) {
-    // DeleteFileA leaves the reason for a failure in errno; refusing a folder leaves none, so
-    // that case is told apart by the path's attributes.
-    errno = 0;
-    if (DeleteFileA(path)) {
-        aqx::Log(aqx::LogLevel::info, "deleted %s", path.GetString());
-        return;
-    }
-    int error = errno;
-    DWORD attributes = GetFileAttributesA(path);
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        aqx::Log(aqx::LogLevel::error, "%s is a folder, not deleted", path.GetString());
-        return;
-    }
-    // A file already gone is no failure: the list may name files that only some earlier
-    // versions of the application left behind.
-    if (error == ENOENT || error == ENOTDIR) {
-        aqx::Log(aqx::LogLevel::info, "%s not deleted: no such file", path.GetString());
-        return;
-    }
-    aqx::Log(aqx::LogLevel::error, "cannot delete %s: %s", path.GetString(),
-             error ? std::strerror(error) : "the path cannot be reached");
+aqx::Transaction* Transaction(LPCSTR list) {
+    aqx::Transaction* transaction = aqx::CurrentTransaction();
+    if (!transaction)
+        aqx::Log(aqx::LogLevel::error, "the \"%s\" list needs an installation under way", list);
+    return transaction;
 }
 
 }  // namespace
 
-void RunCopyList(const ScriptMacroExpander& expandMacros) {
-    ForEachEntry("Copy", 0, [&](short number, const CString& entry) {
+int RunCopyList(const ScriptMacroExpander& expandMacros) {
+    return ForEachEntry("Copy", 0, [&](short number, const CString& entry) {
         CString target = entry, source;
         if (!SplitField(source, target, '#')) {
             aqx::Log(aqx::LogLevel::warning, "copy entry %d lacks its \"#\", skipped: %s", number,
                      entry.GetString());
-            return;
+            return true;
         }
         source = expandMacros(source);
         target = expandMacros(target);
-        // A failed copy is logged where it fails.
-        if (CopyWholeFile(source, target, false))
-            aqx::Log(aqx::LogLevel::info, "copied %s to %s", source.GetString(),
-                     target.GetString());
+        aqx::Transaction* transaction = Transaction("Copy");
+        std::string why;
+        if (!transaction || !transaction->CopyFile(source.str(), target.str(), why)) {
+            aqx::Log(aqx::LogLevel::error, "cannot copy %s to %s: %s", source.GetString(),
+                     target.GetString(), why.c_str());
+            return false;
+        }
+        aqx::Log(aqx::LogLevel::info, "copied %s to %s", source.GetString(), target.GetString());
+        return true;
     });
 }
 
-void RunDeleteList(const ScriptMacroExpander& expandMacros) {
-    ForEachEntry("Del", 0,
-                 [&](short, const CString& entry) { DeleteListedFile(expandMacros(entry)); });
+int RunDeleteList(const ScriptMacroExpander& expandMacros) {
+    return ForEachEntry("Del", 0, [&](short, const CString& entry) {
+        CString path = expandMacros(entry);
+        aqx::Transaction* transaction = Transaction("Del");
+        if (!transaction)
+            return false;
+        std::string why;
+        switch (transaction->DeleteFile(path.str(), why)) {
+            case aqx::DeleteOutcome::deleted:
+                aqx::Log(aqx::LogLevel::info, "deleted %s", path.GetString());
+                return true;
+            case aqx::DeleteOutcome::absent:
+                // The list may name files that only some earlier versions left behind.
+                aqx::Log(aqx::LogLevel::info, "%s not deleted: no such file", path.GetString());
+                return true;
+            case aqx::DeleteOutcome::failed:
+                break;
+        }
+        aqx::Log(aqx::LogLevel::error, "cannot delete %s: %s", path.GetString(), why.c_str());
+        return false;
+    });
 }
 
-void RunIniList(const ScriptMacroExpander& expandMacros) {
-    ForEachEntry("Ini", 1, [&](short number, const CString& entry) {
+int RunIniList(const ScriptMacroExpander& expandMacros) {
+    return ForEachEntry("Ini", 1, [&](short number, const CString& entry) {
         CString value = expandMacros(entry);
         CString folder, fileName, section, key;
         if (!SplitField(folder, value, '\t') || !SplitField(fileName, value, '\t') ||
             !SplitField(section, value, '\t') || !SplitField(key, value, '\t')) {
             aqx::Log(aqx::LogLevel::warning, "INI entry %d lacks its four TABs, skipped: %s",
                      number, entry.GetString());
-            return;
+            return true;
         }
         CString file = folder + fileName;
-        if (!WritePrivateProfileStringA(section, key, value, file)) {
-            aqx::Log(aqx::LogLevel::error, "cannot write %s=%s into [%s] of %s", key.GetString(),
-                     value.GetString(), section.GetString(), file.GetString());
-            return;
+        aqx::Transaction* transaction = Transaction("Ini");
+        std::string why;
+        if (!transaction ||
+            !transaction->SetIniValue(file.str(), section.str(), key.str(), value.str(), why)) {
+            aqx::Log(aqx::LogLevel::error, "cannot write %s=%s into [%s] of %s: %s",
+                     key.GetString(), value.GetString(), section.GetString(), file.GetString(),
+                     why.c_str());
+            return false;
         }
         aqx::Log(aqx::LogLevel::info, "wrote %s=%s into [%s] of %s", key.GetString(),
                  value.GetString(), section.GetString(), file.GetString());
+        return true;
     });
 }

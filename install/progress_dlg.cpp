@@ -7,6 +7,7 @@
 #include "archive/archive_reader.h"
 #include "install/archive_extractor.h"
 #include "install/install_events.h"
+#include "install/install_transaction.h"
 #include "install/tree_copier.h"
 #include "platform/log.h"
 #include "platform/path.h"
@@ -18,15 +19,6 @@ namespace {
 
 // Kept free on the destination drive beyond what Setup.aqx unpacks to.
 constexpr std::uint64_t kSpaceReserve = 1'500'000;
-
-// An empty destination would leave nothing but the root of the current drive to say where
-// the files go: it installs nothing.
-bool HasDestination(const CString& destination) {
-    if (!destination.IsEmpty())
-        return true;
-    aqx::Log(aqx::LogLevel::error, "no destination folder given");
-    return false;
-}
 
 }  // namespace
 
@@ -49,11 +41,34 @@ void CProgressDlg::OnTimer(std::uintptr_t) {
     short copyMode = 0;
     GetSetupScript().GetShort("General", "CopyMode", copyMode);
     bool installed = false;
+    // Run alone (not under the sequence), the dialog's installation is a transaction of its own.
+    OwnedTransaction own;
+    std::string why;
+    if (!aqx::CurrentTransaction()) {
+        CString destination = m_strDestination;
+        if (copyMode != 0)
+            GetSetupScript().GetValue("General", "Destination", destination);
+        if (!own.Begin(destination, why)) {
+            m_strFailure = why;
+            aqx::Log(aqx::LogLevel::error, "nothing installed: %s", why.c_str());
+            CDialog::OnCancel();
+            return;
+        }
+    }
     // The dialog has no button: whatever goes wrong, it must end.
     try {
         installed = copyMode != 0 ? InstallFromTree() : InstallFromArchives();
     } catch (const std::exception& failure) {
+        m_strFailure = failure.what();
         aqx::Log(aqx::LogLevel::error, "installation stopped: %s", failure.what());
+    }
+    if (own) {
+        if (installed && !own.Commit(why)) {
+            installed = false;
+            m_strFailure = why;
+        } else if (!installed) {
+            own.RollBack();
+        }
     }
     aqx::Log(installed ? aqx::LogLevel::info : aqx::LogLevel::error, "installation %s",
              installed ? "complete" : "incomplete");
@@ -95,8 +110,6 @@ bool CProgressDlg::InstallFromTree() {
     source += from;
     CString destination;
     GetSetupScript().GetValue("General", "Destination", destination);
-    if (!HasDestination(destination))
-        return false;
     aqx::Log(aqx::LogLevel::info, "copying %s into %s", source.GetString(),
              destination.GetString());
 
@@ -107,10 +120,10 @@ bool CProgressDlg::InstallFromTree() {
     g_treeCopier.m_nFailedFiles = 0;
     bool result = g_treeCopier.CopyTree(source, destination);
     if (!result)
-        aqx::Log(aqx::LogLevel::error, "cannot list every folder of %s", source.GetString());
+        m_strFailure = g_treeCopier.m_strFailure;
     m_progress.SetPos(m_nTotalFiles);
     ReportProgress(100);
-    return result && g_treeCopier.m_nFailedFiles == 0;
+    return result;
 }
 
 bool CProgressDlg::InstallFromArchives() {
@@ -121,9 +134,6 @@ bool CProgressDlg::InstallFromArchives() {
     static const Archive kArchives[] = {{"Setup.aqx", 0}, {"Windows.aqx", 1}, {"System.aqx", 2}};
     CString source;
     GetSourceFolder(source);
-    if (FileExists(source + kArchives[0].name) && !HasDestination(m_strDestination))
-        return false;
-    int failures = 0;
     int found = 0;
     for (const Archive& archive : kArchives) {
         CString path = source + archive.name;
@@ -148,12 +158,16 @@ bool CProgressDlg::InstallFromArchives() {
         g_currentExtractor = &extractor;
         extractor.SetTargetFolder(target);
         extractor.Extract(path, 0);
-        failures += extractor.m_nFailures;
+        // What is installed already is rolled back: the other archives need not follow.
+        if (extractor.m_nFailures > 0) {
+            m_strFailure = extractor.m_strFailure;
+            return false;
+        }
     }
     if (found == 0)
         aqx::Log(aqx::LogLevel::warning, "no archive to install beside the installer in %s",
                  source.GetString());
-    return failures == 0;
+    return true;
 }
 
 void CProgressDlg::WarnIfShortOfSpace(LPCSTR archivePath) {

@@ -2,9 +2,11 @@
 //
 // It has no buttons. Its first timer tick runs the whole installation, a tree copy or the
 // extraction of the archives as the script's "CopyMode" says, and the dialog then ends
-// itself: IDOK when everything was installed, IDCANCEL when anything was not. While the
-// installation runs, the copy and extraction code sends it the commands below, which move
-// the file name and the bar.
+// itself: IDOK when everything was installed, IDCANCEL when anything was not (m_strFailure
+// then says why). The installation goes through the current transaction (install_transaction.h),
+// or one of the dialog's own when it runs alone. While it runs, the copy and extraction code
+// sends it the commands below, which move the file name and the bar, and lets the display
+// catch up, so the dialog shows every file and repaints.
 #pragma once
 
 #include "platform/framework.h"
@@ -25,7 +27,8 @@ class CProgressDlg : public CDialog {
     // was listed and every file copied.
     bool InstallFromTree();
     // Extracts Setup.aqx, Windows.aqx and System.aqx, those that exist, into the destination,
-    // the Windows folder and the system folder; true when no entry failed.
+    // the Windows folder and the system folder; true when every entry was installed (the
+    // first archive that fails ends it).
     bool InstallFromArchives();
 
     CProgressCtrl m_progress;
@@ -33,6 +36,7 @@ class CProgressDlg : public CDialog {
     CString m_strDestination;  // set by the caller before DoModal
     int m_nTotalFiles = 0;
     int m_nFilesNotified = 0;
+    CString m_strFailure;  // why the installation failed, for the user
 
   protected:
     void DoDataExchange(CDataExchange* exchange) override;

@@ -1,20 +1,62 @@
 #include "install/tree_copier.h"
 
+#include "engine/transaction.h"
+#include "install/display_pump.h"
 #include "install/install_events.h"
 #include "install/progress_dlg.h"
+#include "platform/log.h"
 #include "platform/path.h"
-#include "script/file_ops.h"
 
 CTreeCopier g_treeCopier;
 
 namespace {
 
-// The names the pattern matches in the current folder, files or folders, without "." and "..".
-void ListCurrentFolder(CStringArray& names, LPCSTR pattern, bool folders) {
+// Carries the engine's reports to the dialog as the copy's command.
+class CopyReports : public aqx::InstallObserver {
+  public:
+    explicit CopyReports(CTreeCopier& copier) : m_copier(copier) {}
+
+    void OnFileStart(const aqx::FileJob& job, std::size_t, std::size_t) override {
+        m_copier.m_strCurrentFile = job.shown;
+        if (m_copier.m_pDialog)
+            m_copier.m_pDialog->SendMessage(WM_COMMAND, kTreeFileCommand, 0);
+    }
+    void OnFileDone(const aqx::FileJob& job, std::size_t, std::size_t) override {
+        if (job.failure.empty()) {
+            ReportFileInstalled(job.target);
+        } else {
+            ++m_copier.m_nFailedFiles;
+            ReportFileFailed(job.target, job.failure);
+            m_bReported = true;
+        }
+        LetDisplayCatchUp();
+    }
+    void OnIdle() override { LetDisplayCatchUp(); }
+
+    bool m_bReported = false;
+
+  private:
+    CTreeCopier& m_copier;
+};
+
+std::string HostFolder(LPCSTR folder) {
+    auto full = aqx::FullWindowsPath(folder ? folder : ".");
+    auto host = full ? aqx::ToHostPath(*full) : std::nullopt;
+    return host.value_or(std::string());
+}
+
+// The names the pattern matches in folder (the current folder when null), files or
+// subfolders; false when the folder cannot be entered.
+bool ListFolder(CStringArray& names, LPCSTR pattern, LPCSTR folder, bool folders) {
+    names.RemoveAll();
+    DWORD attributes = GetFileAttributesA(folder ? folder : ".");
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return false;
+    std::string spec = folder ? std::string(folder) + "\\" + pattern : std::string(pattern);
     _finddata_t found{};
-    std::intptr_t search = _findfirst(pattern, &found);
+    std::intptr_t search = _findfirst(spec.c_str(), &found);
     if (search == -1)
-        return;
+        return true;
     do {
         bool isFolder = (found.attrib & _A_SUBDIR) != 0;
         CString name = found.name;
@@ -22,65 +64,58 @@ void ListCurrentFolder(CStringArray& names, LPCSTR pattern, bool folders) {
             names.Add(name);
     } while (_findnext(search, &found) == 0);
     _findclose(search);
-}
-
-bool EnterFolder(LPCSTR folder) {
-    return folder == nullptr || SetCurrentDirectoryA(folder);
+    return true;
 }
 
 }  // namespace
 
 bool CTreeCopier::ListFiles(CStringArray& files, LPCSTR pattern, LPCSTR folder) {
-    files.RemoveAll();
-    if (!EnterFolder(folder))
-        return false;
-    ListCurrentFolder(files, pattern, false);
-    return true;
+    return ListFolder(files, pattern, folder, false);
 }
 
 bool CTreeCopier::ListFolders(CStringArray& folders, LPCSTR folder) {
-    folders.RemoveAll();
-    if (!EnterFolder(folder))
-        return false;
-    ListCurrentFolder(folders, "*.", true);
-    return true;
+    return ListFolder(folders, "*.*", folder, true);
+}
+
+const aqx::SourceTree& CTreeCopier::Listing(LPCSTR folder) {
+    std::string host = HostFolder(folder);
+    if (!m_bListed || m_listing.hostPath != host || host.empty()) {
+        m_listing = host.empty() ? aqx::SourceTree{} : aqx::ScanSourceTree(host);
+        if (host.empty())
+            m_listing.failure =
+                std::string("the folder ") + (folder ? folder : "") + " is not on this machine";
+        m_bListed = true;
+        for (const std::string& skipped : m_listing.skipped)
+            aqx::Log(aqx::LogLevel::warning, "not copied: %s/%s", host.c_str(), skipped.c_str());
+    }
+    return m_listing;
 }
 
 int CTreeCopier::CountFiles(LPCSTR folder) {
-    CStringArray files, folders;
-    if (!ListFiles(files, "*.*", folder) || !ListFolders(folders, folder))
+    const aqx::SourceTree& tree = Listing(folder);
+    if (!tree.failure.empty() && tree.files.empty())
         return 0;
-    int count = files.GetSize();
-    for (const CString& name : folders)
-        count += CountFiles(CString(folder) + "\\" + name);
-    return count;
+    return static_cast<int>(tree.files.size());
 }
 
 bool CTreeCopier::CopyTree(LPCSTR source, LPCSTR target) {
-    CStringArray files;
-    if (!ListFiles(files, "*.*", source))
+    const aqx::SourceTree& tree = Listing(source);
+    m_bListed = false;  // a later copy lists afresh
+    if (!tree.failure.empty()) {
+        m_strFailure = tree.failure;
+        aqx::Log(aqx::LogLevel::error, "%s", tree.failure.c_str());
         return false;
-    for (const CString& name : files) {
-        m_strCurrentFile = name;
-        CString from = CString(source) + "\\" + name;
-        CString to = CString(target) + "\\" + name;
-        if (!FolderExists(target))
-            CreateFolderPath(target);
-        if (m_pDialog)
-            m_pDialog->SendMessage(WM_COMMAND, kTreeFileCommand, 0);
-        if (CopyWholeFile(from, to, false)) {
-            ReportFileInstalled(to);
-        } else {
-            ++m_nFailedFiles;
-            ReportFileFailed(to, "cannot copy " + from);
-        }
     }
-    CStringArray folders;
-    if (!ListFolders(folders, source))
-        return false;
-    for (const CString& name : folders) {
-        if (!CopyTree(CString(source) + "\\" + name, CString(target) + "\\" + name))
-            return false;
+    aqx::Transaction* transaction = aqx::CurrentTransaction();
+    CopyReports reports(*this);
+    std::string why = "no installation is under way";
+    if (transaction && transaction->InstallTree(tree, target, reports, why))
+        return true;
+    CString failed = transaction ? CString(transaction->FailedTarget()) : CString(target);
+    m_strFailure = failed + ": " + why;
+    if (!reports.m_bReported) {
+        ++m_nFailedFiles;
+        ReportFileFailed(failed, why);
     }
-    return true;
+    return false;
 }

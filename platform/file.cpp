@@ -197,6 +197,25 @@ UINT CFile::Read(void* buffer, UINT count) {
     return done;
 }
 
+UINT CFile::ReadAt(void* buffer, UINT count, std::int64_t offset) {
+    if (m_hFile == hFileNull)
+        throw CFileException(CFileException::invalidFile, EBADF, m_strFileName);
+    auto* out = static_cast<char*>(buffer);
+    UINT done = 0;
+    while (done < count) {
+        ssize_t got = ::pread(m_hFile, out + done, count - done, offset + done);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            ThrowLastError(CFileException::hardIO);
+        }
+        if (got == 0)
+            break;
+        done += static_cast<UINT>(got);
+    }
+    return done;
+}
+
 void CFile::Write(const void* buffer, UINT count) {
     if (m_hFile == hFileNull)
         throw CFileException(CFileException::invalidFile, EBADF, m_strFileName);

@@ -93,6 +93,9 @@ class CFile : public CObject {
 
     virtual BOOL Open(LPCSTR path, UINT flags, CFileException* error = nullptr);
     virtual UINT Read(void* buffer, UINT count);
+    // Reads at offset without moving the file's position (fewer bytes at the end of the
+    // file); throws CFileException on failure.
+    UINT ReadAt(void* buffer, UINT count, std::int64_t offset);
     virtual void Write(const void* buffer, UINT count);
     virtual std::int64_t Seek(std::int64_t offset, UINT from);
     virtual std::uint64_t GetLength() const;

@@ -1,17 +1,19 @@
 #include "platform/ini.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstring>
-#include <string>
-#include <string_view>
-#include <vector>
 
 #include "platform/cstring.h"
-#include "platform/file.h"
 #include "platform/path.h"
 
+namespace aqx {
 namespace {
 
 std::string_view Trim(std::string_view text) {
@@ -44,6 +46,262 @@ std::optional<std::string_view> KeyOf(std::string_view line) {
     return Trim(trimmed.substr(0, equals));
 }
 
+bool ReadAll(int fd, std::string& data) {
+    char chunk[16384];
+    for (;;) {
+        ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return true;
+        data.append(chunk, static_cast<std::size_t>(got));
+    }
+}
+
+bool WriteAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        ssize_t put = ::write(fd, data.data(), data.size());
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false;
+        data.remove_prefix(static_cast<std::size_t>(put));
+    }
+    return true;
+}
+
+std::string Failure(const char* what, const std::string& name, int error) {
+    return std::string(what) + " " + name + ": " + std::strerror(error);
+}
+
+}  // namespace
+
+IniDocument IniDocument::Parse(std::string_view data) {
+    IniDocument ini;
+    if (data.empty())
+        return ini;
+    std::size_t firstNewline = data.find('\n');
+    if (firstNewline != std::string_view::npos &&
+        (firstNewline == 0 || data[firstNewline - 1] != '\r'))
+        ini.m_newline = "\n";
+    ini.m_endsWithNewline = data.back() == '\n';
+    std::size_t start = 0;
+    while (start < data.size()) {
+        std::size_t end = data.find('\n', start);
+        if (end == std::string_view::npos)
+            end = data.size();
+        std::string line(data.substr(start, end - start));
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        ini.m_lines.push_back(std::move(line));
+        start = end + 1;
+    }
+    return ini;
+}
+
+std::string IniDocument::Text() const {
+    std::string data;
+    for (std::size_t i = 0; i < m_lines.size(); ++i) {
+        data += m_lines[i];
+        if (i + 1 < m_lines.size() || m_endsWithNewline)
+            data += m_newline;
+    }
+    return data;
+}
+
+std::optional<IniDocument::Range> IniDocument::FindSection(std::string_view section) const {
+    for (std::size_t i = 0; i < m_lines.size(); ++i) {
+        auto name = SectionOf(m_lines[i]);
+        if (!name || !EqualsNoCase(*name, section))
+            continue;
+        Range range{i, i + 1};
+        while (range.end < m_lines.size() && !SectionOf(m_lines[range.end]))
+            ++range.end;
+        return range;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::size_t> IniDocument::FindKey(const Range& range, std::string_view key) const {
+    for (std::size_t i = range.header + 1; i < range.end; ++i) {
+        auto name = KeyOf(m_lines[i]);
+        if (name && EqualsNoCase(*name, key))
+            return i;
+    }
+    return std::nullopt;
+}
+
+bool IniDocument::HasSection(std::string_view section) const {
+    return FindSection(section).has_value();
+}
+
+std::optional<std::string> IniDocument::Get(std::string_view section, std::string_view key) const {
+    auto range = FindSection(section);
+    if (!range)
+        return std::nullopt;
+    auto line = FindKey(*range, key);
+    if (!line)
+        return std::nullopt;
+    std::string_view text = m_lines[*line];
+    return std::string(Trim(text.substr(text.find('=') + 1)));
+}
+
+bool IniDocument::Set(std::string_view section, std::string_view key,
+                      const std::optional<std::string>& value) {
+    std::string assignment = std::string(key) + "=" + value.value_or("");
+    auto range = FindSection(section);
+    if (!range) {
+        if (!value)
+            return false;
+        if (!m_lines.empty() && !Trim(m_lines.back()).empty())
+            m_lines.emplace_back();
+        m_lines.push_back("[" + std::string(section) + "]");
+        m_lines.push_back(assignment);
+        m_endsWithNewline = true;
+        return true;
+    }
+    if (auto line = FindKey(*range, key)) {
+        if (!value) {
+            m_lines.erase(m_lines.begin() + static_cast<std::ptrdiff_t>(*line));
+            return true;
+        }
+        if (m_lines[*line] == assignment)
+            return false;
+        m_lines[*line] = assignment;
+        return true;
+    }
+    if (!value)
+        return false;
+    // After the section's last non-blank line, so blank lines between sections stay.
+    std::size_t at = range->end;
+    while (at > range->header + 1 && Trim(m_lines[at - 1]).empty())
+        --at;
+    m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(at), assignment);
+    if (at == m_lines.size() - 1)
+        m_endsWithNewline = true;
+    return true;
+}
+
+void IniDocument::RemoveSection(std::string_view section) {
+    auto range = FindSection(section);
+    if (!range)
+        return;
+    // A section at the end goes with the blank line that Set puts before a section it adds.
+    std::size_t from = range->header;
+    if (range->end == m_lines.size() && from > 0 && Trim(m_lines[from - 1]).empty())
+        --from;
+    m_lines.erase(m_lines.begin() + static_cast<std::ptrdiff_t>(from),
+                  m_lines.begin() + static_cast<std::ptrdiff_t>(range->end));
+}
+
+bool IniDocument::SectionIsEmpty(std::string_view section) const {
+    auto range = FindSection(section);
+    if (!range)
+        return true;
+    for (std::size_t i = range->header + 1; i < range->end; ++i) {
+        std::string_view line = Trim(m_lines[i]);
+        if (!line.empty() && line.front() != ';')
+            return false;
+    }
+    return true;
+}
+
+bool IniDocument::IsBlank() const {
+    return std::all_of(m_lines.begin(), m_lines.end(),
+                       [](const std::string& line) { return Trim(line).empty(); });
+}
+
+bool EditIniFile(int folder, const std::string& name, const std::string& tempName,
+                 const std::function<bool(IniDocument&, const IniEdit&)>& edit, std::string& why) {
+    // The lock is on the file itself, so each writer must check after locking that the name
+    // still leads to the file it locked: the writer before it may have replaced it.
+    int fd = -1;
+    IniEdit state;
+    struct stat locked {};
+    for (int attempt = 0;; ++attempt) {
+        if (attempt == 1000) {
+            why = "the file " + name + " keeps changing under its lock";
+            return false;
+        }
+        state.existed = true;
+        fd = ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT) {
+            state.existed = false;
+            fd = ::openat(folder, name.c_str(),
+                          O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+            if (fd < 0 && errno == EEXIST)
+                continue;
+        }
+        if (fd < 0) {
+            why =
+                errno == ELOOP ? name + " is a symbolic link" : Failure("cannot open", name, errno);
+            return false;
+        }
+        if (::flock(fd, LOCK_EX) != 0) {
+            why = Failure("cannot lock", name, errno);
+            ::close(fd);
+            return false;
+        }
+        struct stat current {};
+        if (::fstat(fd, &locked) == 0 &&
+            ::fstatat(folder, name.c_str(), &current, AT_SYMLINK_NOFOLLOW) == 0 &&
+            current.st_ino == locked.st_ino && current.st_dev == locked.st_dev)
+            break;
+        ::close(fd);
+    }
+    auto unmake = [&] {
+        if (!state.existed)
+            ::unlinkat(folder, name.c_str(), 0);
+    };
+    auto fail = [&](std::string reason) {
+        why = std::move(reason);
+        unmake();
+        ::close(fd);
+        return false;
+    };
+    if (!S_ISREG(locked.st_mode))
+        return fail(name + " is not a file");
+    // Windows writes no read-only file, whatever the user's rights.
+    if (state.existed &&
+        ((locked.st_mode & 0222) == 0 || ::faccessat(folder, name.c_str(), W_OK, 0) != 0))
+        return fail(name + " is read-only");
+    std::string data;
+    if (!ReadAll(fd, data))
+        return fail(Failure("cannot read", name, errno));
+    IniDocument document = IniDocument::Parse(data);
+    if (!edit(document, state)) {
+        unmake();
+        ::close(fd);
+        return true;
+    }
+    int out =
+        ::openat(folder, tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                 locked.st_mode & 07777);
+    if (out < 0)
+        return fail(Failure("cannot write", tempName, errno));
+    ::fchmod(out, locked.st_mode & 07777);
+    bool written = WriteAll(out, document.Text());
+    int error = errno;
+    if (::close(out) != 0 && written) {
+        written = false;
+        error = errno;
+    }
+    if (!written || ::renameat(folder, tempName.c_str(), folder, name.c_str()) != 0) {
+        if (written)
+            error = errno;
+        ::unlinkat(folder, tempName.c_str(), 0);
+        return fail(Failure("cannot write", name, error));
+    }
+    ::close(fd);
+    return true;
+}
+
+}  // namespace aqx
+
+namespace {
+
 std::string IniPath(LPCSTR file) {
     std::string_view name = file ? file : "";
     if (name.find_first_of("\\/:") != std::string_view::npos)
@@ -53,91 +311,15 @@ std::string IniPath(LPCSTR file) {
     return std::string(windows) + "\\" + std::string(name);
 }
 
-struct IniText {
-    std::vector<std::string> lines;  // without their line ends
-    std::string newline = "\r\n";
-    bool endsWithNewline = true;
-};
-
-bool ReadIni(const std::string& host, IniText& ini) {
-    FILE* stream = std::fopen(host.c_str(), "rb");
-    if (!stream)
-        return errno == ENOENT;
-    std::string data;
-    char chunk[8192];
-    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, stream)) > 0;)
-        data.append(chunk, got);
-    bool failed = std::ferror(stream);
-    std::fclose(stream);
-    if (failed)
+// The host folder and file name of an INI file's Windows path.
+bool SplitHostPath(LPCSTR file, std::string& folder, std::string& name) {
+    auto host = aqx::ToHostPath(IniPath(file));
+    if (!host)
         return false;
-    if (data.empty())
-        return true;
-    std::size_t firstNewline = data.find('\n');
-    if (firstNewline != std::string::npos && (firstNewline == 0 || data[firstNewline - 1] != '\r'))
-        ini.newline = "\n";
-    ini.endsWithNewline = data.back() == '\n';
-    std::size_t start = 0;
-    while (start < data.size()) {
-        std::size_t end = data.find('\n', start);
-        if (end == std::string::npos)
-            end = data.size();
-        std::string line = data.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        ini.lines.push_back(std::move(line));
-        start = end + 1;
-    }
-    return true;
-}
-
-// The range [first, last) of lines that belong to the named section, header included.
-struct SectionRange {
-    std::size_t header = 0;
-    std::size_t end = 0;
-};
-
-std::optional<SectionRange> FindSection(const IniText& ini, std::string_view section) {
-    for (std::size_t i = 0; i < ini.lines.size(); ++i) {
-        auto name = SectionOf(ini.lines[i]);
-        if (!name || !aqx::EqualsNoCase(*name, section))
-            continue;
-        SectionRange range{i, i + 1};
-        while (range.end < ini.lines.size() && !SectionOf(ini.lines[range.end]))
-            ++range.end;
-        return range;
-    }
-    return std::nullopt;
-}
-
-std::optional<std::size_t> FindKey(const IniText& ini, const SectionRange& range,
-                                   std::string_view key) {
-    for (std::size_t i = range.header + 1; i < range.end; ++i) {
-        auto name = KeyOf(ini.lines[i]);
-        if (name && aqx::EqualsNoCase(*name, key))
-            return i;
-    }
-    return std::nullopt;
-}
-
-bool WriteIni(const std::string& windowsPath, const IniText& ini) {
-    std::string data;
-    for (std::size_t i = 0; i < ini.lines.size(); ++i) {
-        data += ini.lines[i];
-        if (i + 1 < ini.lines.size() || ini.endsWithNewline)
-            data += ini.newline;
-    }
-    try {
-        CFile file;
-        if (!file.Open(windowsPath.c_str(),
-                       CFile::modeCreate | CFile::modeWrite | CFile::modeReplaceOnClose))
-            return false;
-        file.Write(data.data(), static_cast<UINT>(data.size()));
-        file.Close();
-        return true;
-    } catch (const CFileException&) {
-        return false;
-    }
+    std::size_t slash = host->rfind('/');
+    folder = slash == 0 ? "/" : host->substr(0, slash);
+    name = host->substr(slash + 1);
+    return !name.empty();
 }
 
 }  // namespace
@@ -145,61 +327,47 @@ bool WriteIni(const std::string& windowsPath, const IniText& ini) {
 BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file) {
     if (!section || !file || !*file)
         return FALSE;
-    std::string path = IniPath(file);
-    auto host = aqx::ToHostPath(path);
-    IniText ini;
-    if (!host || !ReadIni(*host, ini))
+    std::string folderPath, name;
+    if (!SplitHostPath(file, folderPath, name))
         return FALSE;
-
-    auto range = FindSection(ini, section);
-    if (!key) {
-        if (range)
-            ini.lines.erase(ini.lines.begin() + range->header, ini.lines.begin() + range->end);
-        return WriteIni(path, ini);
-    }
-    std::string assignment = std::string(key) + "=" + (value ? value : "");
-    if (!range) {
-        if (!value)
-            return TRUE;
-        if (!ini.lines.empty() && !Trim(ini.lines.back()).empty())
-            ini.lines.emplace_back();
-        ini.lines.push_back("[" + std::string(section) + "]");
-        ini.lines.push_back(assignment);
-        ini.endsWithNewline = true;
-        return WriteIni(path, ini);
-    }
-    if (auto line = FindKey(ini, *range, key)) {
-        if (value) {
-            ini.lines[*line] = assignment;
-        } else {
-            ini.lines.erase(ini.lines.begin() + static_cast<std::ptrdiff_t>(*line));
-        }
-    } else if (value) {
-        // After the section's last non-blank line, so blank lines between sections stay.
-        std::size_t at = range->end;
-        while (at > range->header + 1 && Trim(ini.lines[at - 1]).empty())
-            --at;
-        ini.lines.insert(ini.lines.begin() + static_cast<std::ptrdiff_t>(at), assignment);
-        if (at == ini.lines.size() - 1)
-            ini.endsWithNewline = true;
-    } else {
-        return TRUE;
-    }
-    return WriteIni(path, ini);
+    int folder = ::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return FALSE;
+    static std::atomic<unsigned> serial{0};
+    std::string temp =
+        ".~aqx-" + std::to_string(::getpid()) + "-" + std::to_string(++serial) + ".ini";
+    std::string why;
+    bool written = aqx::EditIniFile(
+        folder, name, temp,
+        [&](aqx::IniDocument& ini, const aqx::IniEdit&) {
+            if (!key) {
+                if (!ini.HasSection(section))
+                    return false;
+                ini.RemoveSection(section);
+                return true;
+            }
+            return ini.Set(section, key, value ? std::optional<std::string>(value) : std::nullopt);
+        },
+        why);
+    ::close(folder);
+    return written ? TRUE : FALSE;
 }
 
 DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer,
                                DWORD size, LPCSTR file) {
     std::string result = defaultValue ? defaultValue : "";
-    auto host = aqx::ToHostPath(IniPath(file));
-    IniText ini;
-    if (section && key && host && ReadIni(*host, ini)) {
-        if (auto range = FindSection(ini, section)) {
-            if (auto line = FindKey(ini, *range, key)) {
-                std::string_view text = ini.lines[*line];
-                result = std::string(Trim(text.substr(text.find('=') + 1)));
-            }
+    std::string folderPath, name;
+    if (section && key && SplitHostPath(file, folderPath, name)) {
+        std::string path = folderPath + "/" + name;
+        int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        std::string data;
+        struct stat info {};
+        if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && aqx::ReadAll(fd, data)) {
+            if (auto value = aqx::IniDocument::Parse(data).Get(section, key))
+                result = *value;
         }
+        if (fd >= 0)
+            ::close(fd);
     }
     if (!buffer || size == 0)
         return 0;

@@ -13,20 +13,35 @@ std::mutex g_mutex;
 LogSink g_sink;
 std::size_t g_errors = 0;
 
-// The file AQX_LOG names, opened once for as long as it names the same file: a run logs a
-// line per installed file.
+FILE* g_file = nullptr;  // guarded by g_mutex
+
+void FlushLocked() {
+    if (g_file)
+        std::fflush(g_file);
+}
+
+// The file AQX_LOG names, opened once for as long as it names the same file. A run logs a
+// line per installed file: they are buffered, and written out at an error, on FlushLog and
+// at exit.
 FILE* LogFile() {
     static std::string openPath;
-    static FILE* open = nullptr;
     const char* file = std::getenv("AQX_LOG");
     std::string path = file ? file : "";
     if (path != openPath) {
-        if (open)
-            std::fclose(open);
-        open = path.empty() ? nullptr : std::fopen(path.c_str(), "ae");
+        if (g_file)
+            std::fclose(g_file);
+        g_file = path.empty() ? nullptr : std::fopen(path.c_str(), "ae");
+        if (g_file) {
+            static char buffer[1 << 16];
+            std::setvbuf(g_file, buffer, _IOFBF, sizeof buffer);
+            static bool registered = false;
+            if (!registered)
+                std::atexit(FlushLog);
+            registered = true;
+        }
         openPath = path;
     }
-    return open;
+    return g_file;
 }
 
 void DefaultSink(LogLevel level, const std::string& line) {
@@ -34,8 +49,8 @@ void DefaultSink(LogLevel level, const std::string& line) {
     FILE* file = LogFile();
     FILE* out = file ? file : stderr;
     std::fprintf(out, "aqx %s: %s\n", kLevels[static_cast<int>(level)], line.c_str());
-    // Line by line, so that the log is whole up to a crash.
-    std::fflush(out);
+    if (level == LogLevel::error)
+        std::fflush(out);
 }
 
 }  // namespace
@@ -59,6 +74,11 @@ void Log(LogLevel level, const char* format, ...) {
     } else {
         DefaultSink(level, buffer);
     }
+}
+
+void FlushLog() {
+    std::lock_guard lock(g_mutex);
+    FlushLocked();
 }
 
 std::size_t LoggedErrorCount() {

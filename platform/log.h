@@ -1,7 +1,8 @@
 // The log: where failures go that the installer otherwise passes over silently.
 //
 // By default lines go to stderr, prefixed with the program's name; AQX_LOG names a file to
-// append them to instead. Tests may install a sink of their own.
+// append them to instead, buffered and written out at each error, on FlushLog and at exit.
+// Tests may install a sink of their own.
 #pragma once
 
 #include <cstddef>
@@ -18,6 +19,9 @@ using LogSink = std::function<void(LogLevel, const std::string&)>;
 LogSink SetLogSink(LogSink sink);
 
 void Log(LogLevel level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// Writes out what the log file holds back (before the process ends by a signal, say).
+void FlushLog();
 
 // Lines logged at the error level since the program started: a run that passed failures
 // over silently can still say in its exit status that there were some.

@@ -268,11 +268,12 @@ void PumpPending() {
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
         if (message.message == WM_QUIT) {
             PostQuitMessage(static_cast<int>(message.wParam));
-            return;
+            break;
         }
         TranslateMessage(&message);
         DispatchMessageA(&message);
     }
+    PresentPending();
 }
 
 }  // namespace aqx

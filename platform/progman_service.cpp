@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/change_hook.h"
 #include "platform/command_line.h"
 #include "platform/cstring.h"
 #include "platform/desktop_entry.h"
@@ -109,6 +110,10 @@ bool IsFile(const std::string& hostPath) {
 }
 
 bool WriteWholeFile(const std::string& hostPath, const std::string& contents) {
+    if (!AnnounceFileChange(hostPath)) {
+        Log(LogLevel::warning, "cannot write %s: refused", hostPath.c_str());
+        return false;
+    }
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path(hostPath).parent_path(), error);
     try {
@@ -191,6 +196,12 @@ bool ReplaceItem(const std::vector<std::string>& arguments) {
     if (!HasCurrentGroup("ReplaceItem"))
         return false;
     std::string path = ItemPath(g_currentGroup, Argument(arguments, 0));
+    if (!IsFile(path))
+        return true;
+    if (!AnnounceFileChange(path)) {
+        Log(LogLevel::warning, "PROGMAN: cannot remove %s: refused", path.c_str());
+        return false;
+    }
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
         Log(LogLevel::warning, "PROGMAN: cannot remove %s: %s", path.c_str(), std::strerror(errno));
         return false;

@@ -30,7 +30,10 @@ class PostInstallBillboard : public CSetupDlg {
     void OnTimer(std::uintptr_t) override {
         KillTimer(kSequenceTimer);
         ShowWindow(SW_HIDE);
-        RunPostInstall();
+        OwnedTransaction transaction;
+        std::string why;
+        EXPECT_TRUE(transaction.Begin("C:\\App", why)) << why;
+        RunPostInstall(transaction);
         m_bShownAfterwards = IsWindowVisible();
         OnCancel();
     }

@@ -287,16 +287,35 @@ TEST_F(SetupSequenceTest, TheLicenseStepIsSkippedUnlessAskedForAndPresent) {
     }
 }
 
-TEST_F(SetupSequenceTest, AnEmptiedDestinationIsAccepted) {
-    Script("[General]\nTitle=T\nDestination=C:\\Old\n");
-    headless::AddStep(OnWindow("T", [](HWND) { headless::PressKey(VK_RETURN); }));
-    headless::AddStep(OnWindow("T", [](HWND destination) {
-        EXPECT_NE(GetDlgItem(destination, IDC_DESTINATION_PATH), nullptr);
-        headless::PressKey(VK_DELETE);  // the text is selected when the dialog opens
-        headless::PressKey(VK_RETURN);
-    }));
-    Run();
-    EXPECT_EQ(Destination(), "");
+// A destination that may not be installed into is explained in a message box before
+// anything is written, and the destination dialog comes again.
+TEST_F(SetupSequenceTest, ARefusedDestinationIsExplainedAndAskedForAgain) {
+    struct Case {
+        const char* typed;
+        const char* why;
+    };
+    for (Case c : {Case{"", "no destination folder was given"}, Case{"C:\\", "the root of drive C:"},
+                   Case{"C:\\dist\\Sub", "inside the distribution folder"}}) {
+        Script("[General]\nTitle=T\nDestination=C:\\Old\n");
+        std::string told;
+        headless::AddStep(OnWindow("T", [](HWND) { headless::PressKey(VK_RETURN); }));
+        headless::AddStep(OnWindow("T", [&](HWND destination) {
+            headless::SetControlText(destination, IDC_DESTINATION_PATH, c.typed);
+            headless::PressKey(VK_RETURN);
+        }));
+        headless::AddStep(OnWindow("setup", [&](HWND box) {
+            told = headless::ControlText(box, 0xFFFF);
+            headless::PressKey(VK_RETURN);
+        }));
+        headless::AddStep(OnWindow("T", [](HWND destination) {
+            EXPECT_NE(GetDlgItem(destination, IDC_DESTINATION_PATH), nullptr);
+            headless::PressKey(VK_ESCAPE);
+        }));
+        Run();
+        EXPECT_NE(told.find(c.why), std::string::npos) << told;
+        EXPECT_EQ(Destination(), "C:\\Old");
+        EXPECT_FALSE(fs::exists(m_dist + "/Sub"));
+    }
 }
 
 TEST_F(SetupSequenceTest, BrowseThenCancelKeepsTheTextAndSelectTakesTheOpenFolder) {

@@ -162,8 +162,9 @@ TEST_F(SetupUnattendedTest, BadArgumentsAreRefused) {
     EXPECT_EQ(run.exitCode, 2);
 }
 
-// Faults during the installation: the files already there stay as they were, the actions
-// and the final start are skipped, and the exit status says the installation failed.
+// Faults during the installation: everything is rolled back (the files already there stay
+// as they were, no new one is left), the actions and the final start are skipped, and the
+// exit status says the installation failed.
 class SetupFaultTest : public SetupUnattendedTest {
   protected:
     void SetUp() override {
@@ -186,12 +187,16 @@ class SetupFaultTest : public SetupUnattendedTest {
     void ExpectOldFilesAndNoActions(const ProcessResult& run) {
         EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
         EXPECT_EQ(ReadFile("drive_c/App/Big.dat"), "old big");
+        EXPECT_EQ(ReadFile("drive_c/App/Keep.txt"), "old keep");
         EXPECT_FALSE(Exists("drive_c/App/Extra.txt"));
         EXPECT_NE(run.out.find("setup: the installation did not complete"), std::string::npos)
             << run.out;
+        EXPECT_NE(run.err.find("everything it had done was undone"), std::string::npos) << run.err;
+        std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(Host("drive_c/App")))
-            EXPECT_EQ(entry.path().filename().string().rfind(".~", 0), std::string::npos)
-                << "left behind: " << entry.path();
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"Big.dat", "Keep.txt"}));
     }
 };
 
@@ -200,8 +205,7 @@ TEST_F(SetupFaultTest, AReadOnlyTargetFile) {
     ::chmod(Host("drive_c/App/Big.dat").c_str(), 0444);
     ProcessResult run = RunSetup({});
     ExpectOldFilesAndNoActions(run);
-    EXPECT_NE(run.out.find("FAILED C:\\App\\Big.dat"), std::string::npos) << run.out;
-    EXPECT_EQ(ReadFile("drive_c/App/Keep.txt"), "new keep");  // the others were still installed
+    EXPECT_NE(run.out.find("FAILED C:\\App\\Big.dat: refused: "), std::string::npos) << run.out;
 }
 
 TEST_F(SetupFaultTest, AFileSizeLimitHitDuringExtraction) {
@@ -216,7 +220,6 @@ TEST_F(SetupFaultTest, ATruncatedArchive) {
     Pack("Setup.aqx", "lzw", "Files");
     fs::resize_file(m_dist + "/Setup.aqx", fs::file_size(m_dist + "/Setup.aqx") - 4000);
     ExpectOldFilesAndNoActions(RunSetup({}));
-    EXPECT_EQ(ReadFile("drive_c/App/Keep.txt"), "old keep");
 }
 
 TEST_F(SetupFaultTest, ANameThatClimbsOutOfTheTarget) {

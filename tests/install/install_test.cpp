@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "archive/archive_builder.h"
 #include "install/archive_extractor.h"
@@ -126,7 +127,8 @@ TEST_F(InstallTest, TreeCopyShowsEachFileBeforeCopyingItWithTheFilesDoneOnTheBar
     EXPECT_EQ(ReadFile("drive_c/App/sub/c.txt"), "ccc");
 }
 
-TEST_F(InstallTest, TreeCopyWalksFilesBeforeSubfoldersAndSkipsDottedAndEmptyFolders) {
+// Dotted folders are copied too: a "*." listing would drop "data.old" without a word.
+TEST_F(InstallTest, TreeCopyWalksFilesBeforeSubfoldersTakesDottedFoldersAndSkipsEmptyOnes) {
     for (const char* file :
          {"r1", "r2", "one/f1", "one/deep/f2", "two/f3", "data.old/skipped", "hollow/empty/.keep"})
         WriteFile(std::string("drive_c/dist/Payload/") + file, "x");
@@ -136,9 +138,9 @@ TEST_F(InstallTest, TreeCopyWalksFilesBeforeSubfoldersAndSkipsDottedAndEmptyFold
     std::vector<std::string> order;
     for (const Shown& shown : dialog.m_shown)
         order.push_back(shown.file);
-    EXPECT_EQ(order, (std::vector<std::string>{"r1", "r2", "f1", "f2", "f3"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"r1", "r2", "skipped", "f1", "f2", "f3"}));
     EXPECT_TRUE(fs::exists(m_driveC + "/App/one/deep/f2"));
-    EXPECT_FALSE(fs::exists(m_driveC + "/App/data.old"));
+    EXPECT_TRUE(fs::exists(m_driveC + "/App/data.old/skipped"));
     EXPECT_FALSE(fs::exists(m_driveC + "/App/hollow"));
 }
 
@@ -178,7 +180,8 @@ TEST_F(InstallTest, TreeCopyRangeTakesTheLow16BitsOfTheCount) {
     EXPECT_TRUE(fs::exists(m_driveC + "/App/d255/f255"));
 }
 
-TEST_F(InstallTest, TreeCopyThatCannotReplaceAFileGoesOnButFails) {
+// Every target is checked before the first file is written.
+TEST_F(InstallTest, TreeCopyThatCannotReplaceAFileWritesNothing) {
     WriteFile("drive_c/dist/Payload/a.txt", "new a");
     WriteFile("drive_c/dist/Payload/b.txt", "new b");
     WriteFile("drive_c/App/a.txt", "old a");
@@ -186,7 +189,9 @@ TEST_F(InstallTest, TreeCopyThatCannotReplaceAFileGoesOnButFails) {
     RecordingProgressDlg dialog;
     EXPECT_EQ(CopyTree(dialog), IDCANCEL);
     EXPECT_EQ(ReadFile("drive_c/App/a.txt"), "old a");
-    EXPECT_EQ(ReadFile("drive_c/App/b.txt"), "new b");
+    EXPECT_FALSE(fs::exists(m_driveC + "/App/b.txt"));
+    EXPECT_TRUE(dialog.m_shown.empty());
+    EXPECT_NE(dialog.m_strFailure.Find("a.txt is read-only"), -1) << dialog.m_strFailure.str();
 }
 
 TEST_F(InstallTest, CopyModeChoosesTheWay) {
@@ -264,25 +269,63 @@ TEST_F(InstallTest, NoArchiveInstallsNothingAndSucceeds) {
     EXPECT_TRUE(dialog.m_shown.empty());
 }
 
-TEST_F(InstallTest, FaultyEntriesAreSkippedTheOldFilesKeptAndTheInstallationFails) {
-    BuildArchive("Setup.aqx", kindLzss,
-                 {{"UP\\outside.txt", "escaped"},
-                  {"locked.txt", "new locked"},
-                  {"good.txt", "good"},
-                  {"last.txt", "last"}});
-    // The builder refuses such a name; a hostile archive has it all the same.
-    std::string bytes = ReadFile("drive_c/dist/Setup.aqx");
-    bytes.replace(bytes.rfind("UP\\outside"), 2, "..");
-    WriteFile("drive_c/dist/Setup.aqx", bytes);
-    WriteFile("drive_c/App/locked.txt", "old locked");
-    ::chmod((m_driveC + "/App/locked.txt").c_str(), 0444);
-    RecordingProgressDlg dialog;
-    EXPECT_EQ(Extract(dialog), IDCANCEL);
-    EXPECT_FALSE(fs::exists(m_driveC + "/outside.txt"));
-    EXPECT_EQ(ReadFile("drive_c/App/locked.txt"), "old locked");
-    EXPECT_EQ(ReadFile("drive_c/App/good.txt"), "good");
-    EXPECT_EQ(ReadFile("drive_c/App/last.txt"), "last");
-    EXPECT_EQ(Percentages(dialog), (std::vector<int>{25, 50, 75, 100, 100}));
+// An archive is checked whole before its first file is written: one entry that may not be
+// written refuses it all, and nothing changes on disk.
+TEST_F(InstallTest, AnEntryThatMayNotBeWrittenRefusesTheWholeArchive) {
+    struct Case {
+        const char* what;
+        const char* entry;  // the bad entry's name in the archive
+        std::function<void(const std::string& app)> plant;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"a name that climbs out", "UP\\outside.txt", nullptr, "climbs out"},
+        {"a read-only file", "locked.txt",
+         [](const std::string& app) { ::chmod((app + "/locked.txt").c_str(), 0444); }, "read-only"},
+        {"a file where a folder goes", "plain\\inner.txt",
+         [](const std::string& app) { std::ofstream(app + "/plain") << "a file"; }, "not a folder"},
+        {"a symlink to a folder elsewhere", "Docs\\new.txt",
+         [this](const std::string& app) {
+             fs::create_directory_symlink(m_root + "/elsewhere", app + "/Docs");
+         },
+         "symbolic link"},
+        {"a symlink as the file", "link.txt",
+         [this](const std::string& app) {
+             fs::create_symlink(m_root + "/elsewhere/target.txt", app + "/link.txt");
+         },
+         "symbolic link"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(m_driveC + "/App");
+        fs::remove_all(m_root + "/elsewhere");
+        fs::create_directories(m_root + "/elsewhere");
+        WriteFile("elsewhere/target.txt", "outside");
+        WriteFile("drive_c/App/locked.txt", "old locked");
+        BuildArchive("Setup.aqx", kindLzss,
+                     {{"good.txt", "good"}, {c.entry, "bad"}, {"last.txt", "last"}});
+        if (std::string(c.entry) == "UP\\outside.txt") {
+            // The builder refuses such a name; a hostile archive has it all the same.
+            std::string bytes = ReadFile("drive_c/dist/Setup.aqx");
+            bytes.replace(bytes.rfind("UP\\outside"), 2, "..");
+            WriteFile("drive_c/dist/Setup.aqx", bytes);
+        }
+        if (c.plant)
+            c.plant(m_driveC + "/App");
+        RecordingProgressDlg dialog;
+        EXPECT_EQ(Extract(dialog), IDCANCEL) << c.what;
+        EXPECT_NE(dialog.m_strFailure.Find(c.why), -1)
+            << c.what << ": " << dialog.m_strFailure.str();
+        EXPECT_FALSE(fs::exists(m_driveC + "/App/good.txt")) << c.what;
+        EXPECT_FALSE(fs::exists(m_driveC + "/App/last.txt")) << c.what;
+        EXPECT_FALSE(fs::exists(m_driveC + "/outside.txt")) << c.what;
+        EXPECT_EQ(ReadFile("drive_c/App/locked.txt"), "old locked") << c.what;
+        EXPECT_EQ(ReadFile("elsewhere/target.txt"), "outside") << c.what;
+        EXPECT_EQ(
+            std::distance(fs::directory_iterator(m_root + "/elsewhere"), fs::directory_iterator()),
+            1)
+            << c.what;
+        EXPECT_EQ(Percentages(dialog), (std::vector<int>{100})) << c.what;
+    }
 }
 
 TEST_F(InstallTest, ATruncatedArchiveLeavesTheOldFilesAndFails) {

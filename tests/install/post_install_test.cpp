@@ -1,6 +1,12 @@
 // The setup script's "Copy", "Del" and "Ini" lists, each run on its own over a fresh drive C:
-// with the distribution in C:\dist and the destination C:\App.
-#include "script/post_install.h"
+// with the distribution in C:\dist and the destination C:\App, in an installation's
+// transaction.
+#include "install/post_install.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "install/install_transaction.h"
 
 #include <gtest/gtest.h>
 
@@ -32,9 +38,13 @@ class PostInstallListTest : public aqx::test::TempFolderTest {
                                                         : "error: ") +
                      line + "\n";
         });
+        std::string why;
+        ASSERT_TRUE(m_transaction.Begin("C:\\App", why)) << why;
+        m_log.clear();
         m_errorsBefore = aqx::LoggedErrorCount();
     }
     void TearDown() override {
+        m_transaction.RollBack();
         aqx::SetLogSink(m_previousLog);
         GetSetupScript().RemoveAll();
         aqx::SetModulePathOverride("");
@@ -52,6 +62,20 @@ class PostInstallListTest : public aqx::test::TempFolderTest {
     bool Logged(const std::string& text) const { return m_log.find(text) != std::string::npos; }
     std::size_t NewErrors() const { return aqx::LoggedErrorCount() - m_errorsBefore; }
 
+    void Commit() {
+        std::string why;
+        EXPECT_TRUE(m_transaction.Commit(why)) << why;
+    }
+    // Every name in a folder, so that nothing kept aside is overlooked.
+    std::vector<std::string> Names(const std::string& folder) const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(Host(folder)))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    OwnedTransaction m_transaction;
     std::string m_log;
     std::size_t m_errorsBefore = 0;
     aqx::LogSink m_previousLog;
@@ -67,7 +91,8 @@ TEST_F(PostInstallListTest, CopiesReplaceTheirTargetsAndEntriesWithoutAHashAreSk
     Entry("Copy", 2, "$(Source)\\Missing.txt#$(Destination)\\Missing.txt");
     Entry("Copy", 3, "$(Source)\\Extra.txt#$(Destination)\\Extra.txt");
     Entry("Copy", 5, "$(Source)\\Extra.txt#$(Destination)\\Never.txt");
-    RunCopyList(ExpandScriptMacros);
+    EXPECT_EQ(RunCopyList(ExpandScriptMacros), 1);
+    Commit();
 
     EXPECT_EQ(ReadFile("drive_c/App/Readme.txt"), "new");
     EXPECT_EQ(ReadFile("drive_c/dist/Extra.txt"), "extra");
@@ -88,14 +113,17 @@ TEST_F(PostInstallListTest, DeletionsPassOverMissingFilesAndNeverTakeAFolder) {
     Entry("Del", 2, "$(Destination)\\OLD.TXT");
     Entry("Del", 3, "$(Destination)\\Folder");
     Entry("Del", 4, "$(Destination)\\Older.txt");
-    RunDeleteList(ExpandScriptMacros);
+    EXPECT_EQ(RunDeleteList(ExpandScriptMacros), 1);
+    Commit();
 
     EXPECT_FALSE(fs::exists(m_driveC + "/App/Old.txt"));
     EXPECT_FALSE(fs::exists(m_driveC + "/App/Older.txt"));
     EXPECT_TRUE(fs::exists(m_driveC + "/App/Folder/Kept.txt"));
     EXPECT_TRUE(Logged("info: C:\\App\\Missing.txt not deleted: no such file")) << m_log;
     EXPECT_TRUE(Logged("info: deleted C:\\App\\Older.txt")) << m_log;
-    EXPECT_TRUE(Logged("error: C:\\App\\Folder is a folder, not deleted")) << m_log;
+    EXPECT_TRUE(Logged("error: cannot delete C:\\App\\Folder: ")) << m_log;
+    EXPECT_TRUE(Logged("Folder is a folder, which is not deleted")) << m_log;
+    EXPECT_EQ(Names("drive_c/App"), (std::vector<std::string>{"Folder"}));
     EXPECT_EQ(NewErrors(), 1u) << m_log;
 }
 
@@ -107,7 +135,8 @@ TEST_F(PostInstallListTest, IniEntriesWriteTheExpandedValueWithItsTabs) {
     Entry("Ini", 3, "$(Destination)\\\tApp.ini\tColumns\tName only");
     Entry("Ini", 4, "C:\\No Folder\\\tApp.ini\tS\tK\tV");
     Entry("Ini", 5, "\tBare.ini\tS\tK\tV");
-    RunIniList(ExpandScriptMacros);
+    EXPECT_EQ(RunIniList(ExpandScriptMacros), 1);
+    Commit();
 
     EXPECT_EQ(ReadFile("drive_c/WINDOWS/WIN.INI"),
               "[Extensions]\r\ntxt=notepad.exe ^.txt\r\nabc=C:\\App\\App.exe ^.abc\r\n");
@@ -133,11 +162,42 @@ TEST_F(PostInstallListTest, EachListStartsAtItsFirstNumber) {
     RunCopyList(ExpandScriptMacros);
     RunDeleteList(ExpandScriptMacros);
     RunIniList(ExpandScriptMacros);
+    Commit();
 
     EXPECT_FALSE(fs::exists(m_driveC + "/App/Readme.txt"));
     EXPECT_TRUE(fs::exists(m_driveC + "/App/Old.txt"));
     EXPECT_FALSE(fs::exists(m_driveC + "/App/App.ini"));
-    EXPECT_EQ(m_log, "");
+    EXPECT_EQ(m_log.find("info: copied"), std::string::npos) << m_log;
+    EXPECT_EQ(m_log.find("deleted"), std::string::npos) << m_log;
+    EXPECT_EQ(m_log.find("wrote"), std::string::npos) << m_log;
+}
+
+// Rolled back, the actions leave every file as it was, byte for byte, and nothing beside.
+TEST_F(PostInstallListTest, ARollbackUndoesEveryAction) {
+    const std::string win = "[Extensions]\r\ntxt=notepad.exe ^.txt\r\n; a comment\r\n";
+    WriteFile("drive_c/WINDOWS/Win.ini", win);
+    WriteFile("drive_c/dist/Readme.txt", "new readme");
+    WriteFile("drive_c/App/Readme.txt", "old readme");
+    WriteFile("drive_c/App/Obsolete.txt", "obsolete");
+    Entry("Copy", 0, "$(Source)\\Readme.txt#$(Destination)\\Readme.txt");
+    Entry("Copy", 1, "$(Source)\\Readme.txt#$(Destination)\\Fresh.txt");
+    Entry("Del", 0, "$(Destination)\\Obsolete.txt");
+    Entry("Ini", 1, "$(Windows)\\\tWin.ini\tExtensions\ttxt\tapp.exe ^.txt");
+    Entry("Ini", 2, "$(Windows)\\\tWin.ini\tNew Section\tkey\tvalue");
+    Entry("Ini", 3, "$(Destination)\\\tApp.ini\tS\tK\tV");
+    EXPECT_EQ(RunCopyList(ExpandScriptMacros), 0);
+    EXPECT_EQ(RunDeleteList(ExpandScriptMacros), 0);
+    EXPECT_EQ(RunIniList(ExpandScriptMacros), 0);
+    EXPECT_EQ(IniValue("Win.ini", "Extensions", "txt"), "app.exe ^.txt");
+    m_transaction.RollBack();
+
+    EXPECT_EQ(ReadFile("drive_c/WINDOWS/Win.ini"), win);
+    EXPECT_EQ(ReadFile("drive_c/App/Readme.txt"), "old readme");
+    EXPECT_EQ(ReadFile("drive_c/App/Obsolete.txt"), "obsolete");
+    EXPECT_EQ(Names("drive_c/App"), (std::vector<std::string>{"Obsolete.txt", "Readme.txt"}));
+    EXPECT_FALSE(fs::exists(m_driveC + "/WINDOWS/.aqx-journal"));
+    for (const std::string& name : Names("drive_c/WINDOWS"))
+        EXPECT_EQ(name.rfind(".aqx-", 0), std::string::npos) << name;
 }
 
 }  // namespace

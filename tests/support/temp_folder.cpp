@@ -15,22 +15,28 @@ void TempFolderTest::SetUp() {
     m_root = pattern;
     m_driveC = m_root + "/drive_c";
     std::filesystem::create_directories(m_driveC);
-    if (const char* drive = std::getenv("AQX_DRIVE_C")) {
-        m_hadDrive = true;
-        m_previousDrive = drive;
+    // The drive, and the data folder where installations keep their journals and manifests.
+    for (const auto& [name, value] : {std::pair<const char*, std::string>{"AQX_DRIVE_C", m_driveC},
+                                      {"XDG_DATA_HOME", m_root + "/xdg-data"}}) {
+        const char* previous = std::getenv(name);
+        m_previousVariables.emplace_back(
+            name, previous ? std::optional<std::string>(previous) : std::nullopt);
+        ::setenv(name, value.c_str(), 1);
     }
-    ::setenv("AQX_DRIVE_C", m_driveC.c_str(), 1);
     m_previousFolder = std::filesystem::current_path().string();
     std::filesystem::current_path(m_root);
 }
 
 void TempFolderTest::TearDown() {
     std::filesystem::current_path(m_previousFolder);
-    if (m_hadDrive) {
-        ::setenv("AQX_DRIVE_C", m_previousDrive.c_str(), 1);
-    } else {
-        ::unsetenv("AQX_DRIVE_C");
+    for (const auto& [name, value] : m_previousVariables) {
+        if (value) {
+            ::setenv(name.c_str(), value->c_str(), 1);
+        } else {
+            ::unsetenv(name.c_str());
+        }
     }
+    m_previousVariables.clear();
     std::error_code ignored;
     std::filesystem::permissions(m_root, std::filesystem::perms::owner_all, ignored);
     std::filesystem::remove_all(m_root, ignored);

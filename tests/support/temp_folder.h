@@ -3,12 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace aqx::test {
 
-// Creates <tmp>/aqx-test-XXXXXX, maps C: to its "drive_c" subfolder, makes it the current
-// folder, and removes it all afterwards.
+// Creates <tmp>/aqx-test-XXXXXX, maps C: to its "drive_c" subfolder and $XDG_DATA_HOME to its
+// "xdg-data" (where installations keep journals and manifests), makes it the current folder,
+// and removes it all afterwards.
 class TempFolderTest : public ::testing::Test {
   protected:
     void SetUp() override;
@@ -25,8 +29,7 @@ class TempFolderTest : public ::testing::Test {
 
   private:
     std::string m_previousFolder;
-    std::string m_previousDrive;
-    bool m_hadDrive = false;
+    std::vector<std::pair<std::string, std::optional<std::string>>> m_previousVariables;
 };
 
 }  // namespace aqx::test

@@ -1,0 +1,161 @@
+#include "engine/file_job.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "engine/folder_tree.h"
+#include "engine/journal.h"
+
+namespace aqx {
+namespace {
+
+// Bytes that decide whether a file is a program: an ELF header or a "#!" line.
+constexpr std::size_t kHeadSize = 4;
+
+bool IsProgram(std::string_view head) {
+    return head.substr(0, 4) ==
+               "\x7f"
+               "ELF" ||
+           head.substr(0, 2) == "#!";
+}
+
+// The format keeps no modes: a program gets execute permission wherever it is readable.
+mode_t WithExecute(mode_t mode) {
+    return mode | ((mode & 0444) >> 2);
+}
+
+bool WriteAll(int fd, const char* data, std::size_t count) {
+    while (count > 0) {
+        ssize_t put = ::write(fd, data, count);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0) {
+            if (put == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        data += put;
+        count -= static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
+}  // namespace
+
+FileWriter::FileWriter(FolderTree& tree, FileJob& job, const std::string& transactionId)
+    : m_tree(tree), m_job(job), m_id(transactionId) {}
+
+FileWriter::~FileWriter() {
+    if (!m_done)
+        Abort("stopped");
+}
+
+bool FileWriter::Fail(const std::string& what, int error) {
+    Abort(what + (error ? std::string(": ") + std::strerror(error) : std::string()));
+    return false;
+}
+
+bool FileWriter::Open() {
+    std::string why;
+    m_folder = m_tree.Acquire(m_job.folder, why);
+    if (m_folder < 0) {
+        m_done = true;
+        m_job.failure = why;
+        return false;
+    }
+    bool program = IsProgram(m_head);
+    std::string name = m_job.way == WriteWay::create ? m_job.name : TempName(m_id, m_job.number);
+    mode_t mode = m_job.way == WriteWay::replace ? m_job.keepMode & 07777 : 0644;
+    if (program)
+        mode = WithExecute(mode);
+    m_fd = ::openat(m_folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    mode);
+    if (m_fd < 0) {
+        int error = errno;
+        return Fail(error == EEXIST ? "cannot write it: something appeared at its name meanwhile"
+                                    : "cannot write it",
+                    error == EEXIST ? 0 : error);
+    }
+    // A replacement keeps the old file's mode exactly, whatever the umask says.
+    if (m_job.way == WriteWay::replace)
+        ::fchmod(m_fd, mode);
+    return true;
+}
+
+bool FileWriter::Write(const void* data, std::size_t count) {
+    if (m_done)
+        return false;
+    const char* bytes = static_cast<const char*>(data);
+    m_digest.Update(bytes, count);
+    m_job.size += count;
+    if (m_fd < 0) {
+        std::size_t take = std::min(count, kHeadSize - m_head.size());
+        m_head.append(bytes, take);
+        bytes += take;
+        count -= take;
+        if (m_head.size() < kHeadSize)
+            return true;
+        if (!Open())
+            return false;
+        if (!WriteAll(m_fd, m_head.data(), m_head.size()))
+            return Fail("cannot write it", errno);
+    }
+    if (count > 0 && !WriteAll(m_fd, bytes, count))
+        return Fail("cannot write it", errno);
+    return true;
+}
+
+bool FileWriter::Finish() {
+    if (m_done)
+        return m_job.failure.empty();
+    if (m_fd < 0) {
+        if (!Open())
+            return false;
+        if (!WriteAll(m_fd, m_head.data(), m_head.size()))
+            return Fail("cannot write it", errno);
+    }
+    int fd = std::exchange(m_fd, -1);
+    if (::close(fd) != 0)
+        return Fail("cannot write it", errno);
+    if (m_job.way != WriteWay::create) {
+        std::string temp = TempName(m_id, m_job.number);
+        const char* name = m_job.name.c_str();
+        if (m_job.way == WriteWay::replace) {
+            std::string kept = KeptName(m_id, m_job.number);
+            // A hard link keeps the old file without a moment in which its name stands empty;
+            // file systems without links get a rename, which the journal covers just the same.
+            if (::linkat(m_folder, name, m_folder, kept.c_str(), 0) != 0 &&
+                ::renameat(m_folder, name, m_folder, kept.c_str()) != 0)
+                return Fail("cannot keep the old file aside", errno);
+        }
+        if (::renameat(m_folder, temp.c_str(), m_folder, name) != 0)
+            return Fail("cannot put it in place", errno);
+    }
+    m_job.sha256 = m_digest.HexDigest();
+    m_tree.Release(m_job.folder);
+    m_done = true;
+    return true;
+}
+
+void FileWriter::Abort(const std::string& why) {
+    if (m_done)
+        return;
+    m_done = true;
+    m_job.failure = why;
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+        std::string name =
+            m_job.way == WriteWay::create ? m_job.name : TempName(m_id, m_job.number);
+        ::unlinkat(m_folder, name.c_str(), 0);
+    }
+    if (m_folder >= 0)
+        m_tree.Release(m_job.folder);
+}
+
+}  // namespace aqx

@@ -1,0 +1,852 @@
+#include "engine/transaction.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <utility>
+
+#include "archive/archive_reader.h"
+#include "archive/entry_name.h"
+#include "engine/archive_source.h"
+#include "engine/record_line.h"
+#include "engine/sha256.h"
+#include "engine/undo.h"
+#include "platform/change_hook.h"
+#include "platform/cstring.h"
+#include "platform/ini.h"
+#include "platform/log.h"
+#include "platform/path.h"
+
+namespace aqx {
+namespace {
+
+Transaction* g_current = nullptr;
+
+// True when path is folder or lies below it (host paths without trailing slashes).
+bool IsInside(const std::string& path, const std::string& folder) {
+    if (folder.empty())
+        return false;
+    if (folder == "/")
+        return true;
+    return path == folder ||
+           (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+            path[folder.size()] == '/');
+}
+
+// The part of path below folder, which contains it ("" for folder itself).
+std::string Below(const std::string& path, const std::string& folder) {
+    if (path.size() <= folder.size())
+        return {};
+    return path.substr(folder == "/" ? 1 : folder.size() + 1);
+}
+
+// The host form of a Windows path: lexical (as the path names it) and, where it exists, with
+// its symlinks resolved; empty when it is not on this machine.
+struct HostForms {
+    std::string lexical;
+    std::string canonical;
+};
+
+HostForms HostFormsOf(const std::string& windowsPath) {
+    HostForms forms;
+    auto full = FullWindowsPath(windowsPath);
+    auto host = full ? ToHostPath(*full) : std::nullopt;
+    if (!host)
+        return forms;
+    forms.lexical = *host;
+    while (forms.lexical.size() > 1 && forms.lexical.back() == '/')
+        forms.lexical.pop_back();
+    std::error_code error;
+    auto canonical = std::filesystem::weakly_canonical(forms.lexical, error);
+    forms.canonical = error ? forms.lexical : canonical.string();
+    while (forms.canonical.size() > 1 && forms.canonical.back() == '/')
+        forms.canonical.pop_back();
+    return forms;
+}
+
+bool IsInside(const HostForms& path, const HostForms& folder) {
+    return IsInside(path.lexical, folder.lexical) || IsInside(path.canonical, folder.canonical);
+}
+
+std::string Slug(const std::string& name) {
+    std::string slug;
+    for (char ch : name) {
+        bool plain = (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9');
+        if (ch >= 'A' && ch <= 'Z') {
+            slug += AsciiLower(ch);
+        } else if (plain) {
+            slug += ch;
+        } else if (!slug.empty() && slug.back() != '-') {
+            slug += '-';
+        }
+        if (slug.size() >= 48)
+            break;
+    }
+    while (!slug.empty() && slug.back() == '-')
+        slug.pop_back();
+    return slug.empty() ? "product" : slug;
+}
+
+std::string Timestamp() {
+    char text[32];
+    std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    ::gmtime_r(&now, &utc);
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
+}
+
+bool WriteAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        ssize_t put = ::write(fd, data.data(), data.size());
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false;
+        data.remove_prefix(static_cast<std::size_t>(put));
+    }
+    return true;
+}
+
+// The folder part of an entry name and its last name.
+std::pair<std::string_view, std::string_view> SplitEntryName(std::string_view name) {
+    std::size_t slash = name.find_last_of("\\/");
+    if (slash == std::string_view::npos)
+        return {{}, name};
+    return {name.substr(0, slash), name.substr(slash + 1)};
+}
+
+}  // namespace
+
+std::string CheckDestination(const TransactionOptions& options, std::string& normalised) {
+    std::string given = options.destination;
+    if (given.find_first_not_of(" \t") == std::string::npos)
+        return "no destination folder was given";
+    auto full = FullWindowsPath(given);
+    if (!full || !ToHostPath(*full))
+        return "the destination '" + given + "' is not on this machine (its drive is not mapped)";
+    if (full->size() <= 3)
+        return "the destination '" + given + "' is the root of drive " + full->substr(0, 2) +
+               "; choose a folder on it";
+    HostForms destination = HostFormsOf(*full);
+    if (destination.lexical == "/" || destination.canonical == "/")
+        return "the destination '" + given + "' is the root of the file system; choose a folder";
+    if (!options.sourceFolder.empty()) {
+        HostForms source = HostFormsOf(options.sourceFolder);
+        if (IsInside(destination, source))
+            return "the destination '" + given + "' lies inside the distribution folder " +
+                   source.lexical + ", which setup installs from";
+    }
+    if (!options.copySource.empty()) {
+        HostForms copy = HostFormsOf(options.copySource);
+        if (IsInside(copy, destination))
+            return "the destination '" + given + "' contains the folder " + copy.lexical +
+                   " that the files are copied from";
+        if (IsInside(destination, copy))
+            return "the destination '" + given + "' lies inside the folder " + copy.lexical +
+                   " that the files are copied from";
+    }
+    normalised = *full;
+    return {};
+}
+
+std::unique_ptr<Transaction> Transaction::Begin(const TransactionOptions& options,
+                                                std::string& why) {
+    std::unique_ptr<Transaction> transaction(new Transaction);
+    why = CheckDestination(options, transaction->m_destination);
+    if (!why.empty())
+        return nullptr;
+    transaction->m_options = options;
+    const std::string* windowsPaths[roleCount] = {&transaction->m_destination,
+                                                  &options.windowsFolder, &options.systemFolder};
+    for (int role = 0; role < roleCount; ++role) {
+        if (!windowsPaths[role]->empty())
+            transaction->m_rolePaths[role] = HostFormsOf(*windowsPaths[role]).lexical;
+    }
+    transaction->m_journal = Journal::Create(options.stateFolder + "/transactions", why);
+    if (!transaction->m_journal)
+        return nullptr;
+    Journal& journal = *transaction->m_journal;
+    journal.Add({"begin", journal.Id(), std::to_string(::getpid()), Timestamp(), options.name});
+    if (!transaction->WriteJournal(true, why)) {
+        journal.Remove();
+        return nullptr;
+    }
+    transaction->m_interrupts = std::make_unique<InterruptWatch>();
+    transaction->m_manifestPath = options.stateFolder + "/installed/" + Slug(options.name) + "-" +
+                                  [&] {
+                                      Sha256 digest;
+                                      const std::string& host =
+                                          transaction->m_rolePaths[destinationRole];
+                                      digest.Update(host.data(), host.size());
+                                      return digest.HexDigest().substr(0, 8);
+                                  }() +
+                                  ".manifest";
+    Log(LogLevel::info, "installation %s into %s begins (journal %s)", journal.Id().c_str(),
+        transaction->m_destination.c_str(), journal.Path().c_str());
+    return transaction;
+}
+
+Transaction::~Transaction() {
+    if (m_state != State::open || !m_journal)
+        return;
+    for (const std::string& problem : RollBack())
+        Log(LogLevel::error, "rollback: %s", problem.c_str());
+}
+
+bool Transaction::Interrupted(std::string& why) const {
+    if (int signal = InterruptSignal()) {
+        why = "interrupted by signal " + std::to_string(signal);
+        return true;
+    }
+    if (m_state != State::open) {
+        why = "the installation is over";
+        return true;
+    }
+    return false;
+}
+
+bool Transaction::WriteJournal(bool durable, std::string& why) {
+    return m_journal->Write(durable, why);
+}
+
+TargetFolder* Transaction::OpenTopRoot(const std::string& hostPath, std::string& why) {
+    // Folders missing on the way are made, each written down first.
+    std::vector<std::string> missing;
+    for (std::string path = hostPath; path.size() > 1; path = path.substr(0, path.rfind('/'))) {
+        struct stat info;
+        if (::stat(path.c_str(), &info) == 0)
+            break;
+        missing.push_back(path);
+        if (path.rfind('/') == 0)
+            break;
+    }
+    std::reverse(missing.begin(), missing.end());
+    for (const std::string& path : missing)
+        m_journal->Add({"made", path});
+    if (!missing.empty() && !WriteJournal(true, why))
+        return nullptr;
+    for (const std::string& path : missing) {
+        if (::mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) {
+            why = "cannot make the folder " + path + ": " + std::strerror(errno);
+            return nullptr;
+        }
+        m_madeFolders.push_back(path);
+    }
+    int fd = ::open(hostPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        why = "cannot open the folder " + hostPath + ": " + std::strerror(errno);
+        return nullptr;
+    }
+    std::error_code error;
+    std::string real = std::filesystem::canonical(hostPath, error).string();
+    if (error)
+        real = hostPath;
+    TargetFolder* root = m_tree.AddRoot(fd, real);
+    m_journal->Add({"root", std::to_string(root->Root()), real});
+    return root;
+}
+
+TargetFolder* Transaction::RoleFolder(int role, std::string& why) {
+    if (m_roles[role])
+        return m_roles[role];
+    const std::string& hostPath = m_rolePaths[role];
+    if (hostPath.empty()) {
+        why = "the folder is not on this machine";
+        return nullptr;
+    }
+    // A folder inside another target folder is reached through it, so that a symlink planted
+    // on the way between them is met like any other.
+    int outer = -1;
+    for (int other = 0; other < roleCount; ++other) {
+        if (other == role || !IsInside(hostPath, m_rolePaths[other]))
+            continue;
+        bool shorter = m_rolePaths[other].size() < hostPath.size();
+        if ((shorter || other < role) &&
+            (outer < 0 || m_rolePaths[other].size() < m_rolePaths[outer].size()))
+            outer = other;
+    }
+    if (outer < 0) {
+        m_roles[role] = OpenTopRoot(hostPath, why);
+        return m_roles[role];
+    }
+    TargetFolder* base = RoleFolder(outer, why);
+    if (!base)
+        return nullptr;
+    TargetFolder* folder = m_tree.FindFolder(base, Below(hostPath, m_rolePaths[outer]), true, why);
+    if (!folder || !MakePlannedFolders(why))
+        return nullptr;
+    m_roles[role] = folder;
+    return folder;
+}
+
+TargetFolder* Transaction::LocateFolder(const std::string& windowsPath, bool create,
+                                        std::string& why, bool* missing) {
+    HostForms path = HostFormsOf(windowsPath);
+    if (path.lexical.empty()) {
+        why = "'" + windowsPath + "' is not on this machine";
+        return nullptr;
+    }
+    int best = -1;
+    std::string relative;
+    std::size_t bestLength = 0;
+    for (int role = 0; role < roleCount; ++role) {
+        const std::string& folder = m_rolePaths[role];
+        if (folder.empty())
+            continue;
+        HostForms forms{folder, HostFormsOf(folder).canonical};
+        for (const std::string* form : {&forms.lexical, &forms.canonical}) {
+            const std::string& candidate = form == &forms.lexical ? path.lexical : path.canonical;
+            if (IsInside(candidate, *form) && (best < 0 || form->size() > bestLength)) {
+                best = role;
+                bestLength = form->size();
+                relative = Below(candidate, *form);
+            }
+        }
+    }
+    if (best < 0) {
+        why = "'" + windowsPath +
+              "' lies outside the folders the installation may change (the destination, the "
+              "Windows folder and the system folder)";
+        return nullptr;
+    }
+    TargetFolder* base = RoleFolder(best, why);
+    if (!base)
+        return nullptr;
+    TargetFolder* folder = m_tree.FindFolder(base, relative, create, why, missing);
+    if (!folder || (create && !MakePlannedFolders(why)))
+        return nullptr;
+    return folder;
+}
+
+bool Transaction::LocateFile(const std::string& windowsPath, Location& location, std::string& why,
+                             bool* missing) {
+    auto [folderPart, name] = SplitEntryName(windowsPath);
+    if (name.empty() || name == "." || name == "..") {
+        why = "'" + windowsPath + "' names no file";
+        return false;
+    }
+    location.folder =
+        LocateFolder(std::string(folderPart.empty() ? "." : folderPart), false, why, missing);
+    if (!location.folder)
+        return false;
+    location.slot = m_tree.FindName(location.folder, name, why);
+    return location.slot != nullptr;
+}
+
+bool Transaction::MakePlannedFolders(std::string& why) {
+    std::vector<TargetFolder*> planned = m_tree.TakePlannedFolders();
+    if (planned.empty())
+        return true;
+    for (TargetFolder* folder : planned)
+        m_journal->Add({"folder", std::to_string(folder->Root()), folder->Path()});
+    if (!WriteJournal(true, why))
+        return false;
+    for (TargetFolder* folder : planned) {
+        if (!m_tree.MakeFolder(folder, why))
+            return false;
+        m_madeFolders.push_back(m_tree.HostPath(folder));
+    }
+    return true;
+}
+
+bool Transaction::PlanWrite(TargetFolder* folder, NameSlot& slot, FileJob& job, std::string& why) {
+    std::string shown = m_tree.HostPath(folder, slot.name);
+    job.folder = folder;
+    job.name = slot.name;
+    switch (slot.kind) {
+        case NameKind::missing:
+            job.way = WriteWay::create;
+            slot.kind = NameKind::file;
+            slot.state = NameState::created;
+            return true;
+        case NameKind::folder:
+            why = shown + " is a folder";
+            return false;
+        case NameKind::symlink:
+            why = shown + " is a symbolic link, which the installation does not follow";
+            return false;
+        case NameKind::other:
+            why = shown + " is not a plain file";
+            return false;
+        case NameKind::file:
+            break;
+    }
+    job.number = ++m_changes;
+    if (slot.state != NameState::untouched) {
+        // Written by this installation already, or deleted by it: its old content is kept.
+        job.way = WriteWay::rewrite;
+        if (slot.state == NameState::deleted)
+            slot.state = NameState::replaced;
+        return true;
+    }
+    int fd = m_tree.Acquire(folder, why);
+    if (fd < 0)
+        return false;
+    struct stat info {};
+    bool found = ::fstatat(fd, slot.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+    // Windows replaces no read-only file, whatever the user's rights.
+    bool writable = found && S_ISREG(info.st_mode) && (info.st_mode & 0222) != 0 &&
+                    ::faccessat(fd, slot.name.c_str(), W_OK, 0) == 0;
+    m_tree.Release(folder);
+    if (!writable) {
+        why = found && S_ISREG(info.st_mode) ? shown + " is read-only"
+                                             : shown + " has changed since it was listed";
+        return false;
+    }
+    job.way = WriteWay::replace;
+    job.keepMode = info.st_mode;
+    slot.state = NameState::replaced;
+    slot.backup = job.number;
+    return true;
+}
+
+void Transaction::JournalWrite(const FileJob& job) {
+    std::string root = std::to_string(job.folder->Root());
+    std::string path = job.folder->PathOf(job.name);
+    switch (job.way) {
+        case WriteWay::create:
+            m_journal->Add({"new", root, path});
+            break;
+        case WriteWay::replace:
+            m_journal->Add({"replace", root, path, std::to_string(job.number)});
+            break;
+        case WriteWay::rewrite:
+            m_journal->Add({"rewrite", root, path, std::to_string(job.number)});
+            break;
+    }
+}
+
+void Transaction::NoteWrite(const FileJob& job) {
+    m_installed[m_tree.HostPath(job.folder, job.name)] = {job.size, job.sha256};
+}
+
+bool Transaction::InstallArchive(const std::string& archivePath, const std::string& targetFolder,
+                                 InstallObserver& observer, std::string& why) {
+    if (Interrupted(why))
+        return false;
+    ArchiveReader reader;
+    std::string error;
+    if (!reader.Open(archivePath, error)) {
+        why = "cannot read the archive: " + error;
+        return false;
+    }
+    if (!reader.Problem().empty()) {
+        why = "the archive is damaged: " + reader.Problem();
+        return false;
+    }
+    std::vector<ArchiveEntry> entries;
+    for (ArchiveEntry entry; reader.Next(entry);)
+        entries.push_back(entry);
+    if (entries.empty())
+        return true;
+
+    TargetFolder* base = LocateFolder(targetFolder, true, why);
+    if (!base)
+        return false;
+    std::string prefix = targetFolder;
+    if (prefix.empty() || prefix.back() != '\\')
+        prefix += '\\';
+    std::vector<FileJob> jobs(entries.size());
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        const ArchiveEntry& entry = entries[k];
+        FileJob& job = jobs[k];
+        job.shown = entry.name;
+        job.target = prefix + entry.name;
+        job.source = k;
+        std::string reason = entry.problem.empty() ? UnsafeNameReason(entry.name) : std::string();
+        auto [folderPart, name] = SplitEntryName(entry.name);
+        m_failedTarget = job.target;
+        if (!entry.problem.empty()) {
+            why = "damaged: " + entry.problem;
+            return false;
+        }
+        if (reason.empty() && (name.empty() || name == "."))
+            reason = "the name names no file";
+        TargetFolder* folder =
+            reason.empty() ? m_tree.FindFolder(base, folderPart, true, reason) : nullptr;
+        NameSlot* slot = folder ? m_tree.FindName(folder, name, reason) : nullptr;
+        if (!slot || !PlanWrite(folder, *slot, job, reason)) {
+            why = "refused: " + reason;
+            return false;
+        }
+    }
+    for (const FileJob& job : jobs)
+        JournalWrite(job);
+    if (!MakePlannedFolders(why) || !WriteJournal(true, why))
+        return false;
+    ArchiveSource source(archivePath, std::move(entries));
+    std::size_t failed = RunJobs(jobs, source, m_tree, m_journal->Id(), observer);
+    for (std::size_t k = 0; k < failed && k < jobs.size(); ++k)
+        NoteWrite(jobs[k]);
+    if (failed < jobs.size()) {
+        m_failedTarget = jobs[failed].target;
+        why = jobs[failed].failure;
+        return false;
+    }
+    return true;
+}
+
+bool Transaction::InstallTree(const SourceTree& tree, const std::string& targetFolder,
+                              InstallObserver& observer, std::string& why) {
+    m_failedTarget = targetFolder;
+    if (Interrupted(why))
+        return false;
+    if (tree.files.empty())
+        return true;
+    TargetFolder* base = LocateFolder(targetFolder, true, why);
+    if (!base)
+        return false;
+    std::vector<FileJob> jobs(tree.files.size());
+    for (std::size_t k = 0; k < tree.files.size(); ++k) {
+        const std::string& relative = tree.files[k];
+        FileJob& job = jobs[k];
+        auto [folderPart, name] = SplitEntryName(relative);
+        job.shown = std::string(name);
+        job.target = targetFolder + "\\" + relative;
+        std::replace(job.target.begin(), job.target.end(), '/', '\\');
+        job.source = k;
+        std::string reason;
+        TargetFolder* folder = m_tree.FindFolder(base, folderPart, true, reason);
+        NameSlot* slot = folder ? m_tree.FindName(folder, name, reason) : nullptr;
+        if (!slot || !PlanWrite(folder, *slot, job, reason)) {
+            m_failedTarget = job.target;
+            why = "refused: " + reason;
+            return false;
+        }
+    }
+    for (const FileJob& job : jobs)
+        JournalWrite(job);
+    if (!MakePlannedFolders(why) || !WriteJournal(true, why))
+        return false;
+
+    TreeSource source(tree);
+    std::size_t failed = RunJobs(jobs, source, m_tree, m_journal->Id(), observer);
+    for (std::size_t k = 0; k < failed && k < jobs.size(); ++k)
+        NoteWrite(jobs[k]);
+    if (failed < jobs.size()) {
+        m_failedTarget = jobs[failed].target;
+        why = jobs[failed].failure;
+        return false;
+    }
+    return true;
+}
+
+bool Transaction::CopyFile(const std::string& source, const std::string& target, std::string& why) {
+    if (Interrupted(why))
+        return false;
+    auto full = FullWindowsPath(source);
+    auto host = full ? ToHostPath(*full) : std::nullopt;
+    if (!host) {
+        why = "the source '" + source + "' is not on this machine";
+        return false;
+    }
+    // Non-blocking, so that a FIFO cannot hold the installation up.
+    int in = ::open(host->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat info {};
+    if (in < 0 || ::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
+        why = "cannot read " + *host + ": " +
+              (in < 0 ? std::strerror(errno) : "it is not a plain file");
+        if (in >= 0)
+            ::close(in);
+        return false;
+    }
+    Location location;
+    FileJob job;
+    job.target = target;
+    if (!LocateFile(target, location, why) ||
+        !PlanWrite(location.folder, *location.slot, job, why)) {
+        ::close(in);
+        return false;
+    }
+    JournalWrite(job);
+    if (!WriteJournal(true, why)) {
+        ::close(in);
+        return false;
+    }
+    FileWriter out(m_tree, job, m_journal->Id());
+    std::vector<char> buffer(256 * 1024);
+    bool written = true;
+    for (;;) {
+        ssize_t got = ::read(in, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            out.Abort(std::string("cannot read the source: ") + std::strerror(errno));
+            written = false;
+            break;
+        }
+        if (got == 0 || !(written = out.Write(buffer.data(), static_cast<std::size_t>(got))))
+            break;
+    }
+    ::close(in);
+    if (!written || !out.Finish()) {
+        why = job.failure;
+        return false;
+    }
+    NoteWrite(job);
+    return true;
+}
+
+DeleteOutcome Transaction::DeleteFile(const std::string& target, std::string& why) {
+    if (Interrupted(why))
+        return DeleteOutcome::failed;
+    Location location;
+    bool missing = false;
+    if (!LocateFile(target, location, why, &missing))
+        return missing ? DeleteOutcome::absent : DeleteOutcome::failed;
+    NameSlot& slot = *location.slot;
+    std::string shown = m_tree.HostPath(location.folder, slot.name);
+    switch (slot.kind) {
+        case NameKind::missing:
+            return DeleteOutcome::absent;
+        case NameKind::folder:
+            why = shown + " is a folder, which is not deleted";
+            return DeleteOutcome::failed;
+        case NameKind::symlink:
+            why = shown + " is a symbolic link, which the installation does not follow";
+            return DeleteOutcome::failed;
+        case NameKind::other:
+            why = shown + " is not a plain file";
+            return DeleteOutcome::failed;
+        case NameKind::file:
+            break;
+    }
+    if (slot.state == NameState::deleted)
+        return DeleteOutcome::absent;
+    int fd = m_tree.Acquire(location.folder, why);
+    if (fd < 0)
+        return DeleteOutcome::failed;
+    const char* name = slot.name.c_str();
+    bool done = false;
+    if (slot.state == NameState::untouched) {
+        struct stat info {};
+        if (::fstatat(fd, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && (info.st_mode & 0222) == 0) {
+            why = shown + " is read-only";
+        } else {
+            std::uint32_t number = ++m_changes;
+            m_journal->Add({"delete", std::to_string(location.folder->Root()),
+                            location.folder->PathOf(slot.name), std::to_string(number)});
+            if (WriteJournal(true, why)) {
+                done = ::renameat(fd, name, fd, KeptName(m_journal->Id(), number).c_str()) == 0;
+                if (done)
+                    slot.backup = number;
+                else
+                    why = "cannot delete " + shown + ": " + std::strerror(errno);
+            }
+        }
+    } else {
+        // A file of this installation: its old content, if any, is kept already.
+        done = ::unlinkat(fd, name, 0) == 0 || errno == ENOENT;
+        if (!done)
+            why = "cannot delete " + shown + ": " + std::strerror(errno);
+    }
+    m_tree.Release(location.folder);
+    if (!done)
+        return DeleteOutcome::failed;
+    m_installed.erase(shown);
+    if (slot.state == NameState::created) {
+        slot.kind = NameKind::missing;
+        slot.state = NameState::untouched;
+    } else {
+        slot.state = NameState::deleted;
+    }
+    return DeleteOutcome::deleted;
+}
+
+bool Transaction::SetIniValue(const std::string& file, const std::string& section,
+                              const std::string& key, const std::string& value, std::string& why) {
+    if (Interrupted(why))
+        return false;
+    std::string path = file;
+    if (path.find_first_of("\\/:") == std::string::npos)
+        path = m_options.windowsFolder + "\\" + path;
+    Location location;
+    if (!LocateFile(path, location, why))
+        return false;
+    NameSlot& slot = *location.slot;
+    std::string shown = m_tree.HostPath(location.folder, slot.name);
+    if (slot.kind != NameKind::file && slot.kind != NameKind::missing) {
+        why = shown + (slot.kind == NameKind::symlink
+                           ? " is a symbolic link, which the installation does not follow"
+                           : " is not a plain file");
+        return false;
+    }
+    int fd = m_tree.Acquire(location.folder, why);
+    if (fd < 0)
+        return false;
+    std::uint32_t number = ++m_changes;
+    IniChange change{shown, section, key, std::nullopt, value};
+    std::string journalFailure;
+    bool changed = false;
+    bool edited = EditIniFile(
+        fd, slot.name, TempName(m_journal->Id(), number),
+        [&](IniDocument& ini, const IniEdit& edit) {
+            change.old = ini.Get(section, key);
+            bool sectionMade = !ini.HasSection(section);
+            if (!ini.Set(section, key, value))
+                return false;
+            m_journal->Add({"ini", std::to_string(location.folder->Root()),
+                            location.folder->PathOf(slot.name), std::to_string(number), section,
+                            key, change.old ? "1" : "0", change.old.value_or(""), value,
+                            sectionMade ? "1" : "0", edit.existed ? "0" : "1"});
+            // Written down before the file changes; under the lock, so nobody changes the key
+            // between.
+            if (!WriteJournal(true, journalFailure))
+                return false;
+            changed = true;
+            return true;
+        },
+        why);
+    m_tree.Release(location.folder);
+    if (!journalFailure.empty())
+        why = journalFailure;
+    if (!edited || !journalFailure.empty())
+        return false;
+    if (slot.kind == NameKind::missing && changed) {
+        slot.kind = NameKind::file;
+        slot.state = NameState::created;
+    }
+    if (changed)
+        m_iniChanges.push_back(std::move(change));
+    return true;
+}
+
+std::optional<std::uint32_t> Transaction::RecordOutsideChange(const std::string& hostPath) {
+    if (m_state != State::open)
+        return std::nullopt;
+    if (auto found = m_outside.find(hostPath); found != m_outside.end())
+        return found->second;
+    std::uint32_t number = ++m_changes;
+    struct stat info {};
+    bool existed = ::lstat(hostPath.c_str(), &info) == 0;
+    if (existed && !S_ISREG(info.st_mode)) {
+        Log(LogLevel::error, "%s is not a plain file; it is not changed", hostPath.c_str());
+        return std::nullopt;
+    }
+    std::string why;
+    m_journal->Add({"path", hostPath, std::to_string(number), existed ? "1" : "0"});
+    if (!WriteJournal(true, why)) {
+        Log(LogLevel::error, "%s", why.c_str());
+        return std::nullopt;
+    }
+    if (existed) {
+        std::string folder = hostPath.substr(0, hostPath.rfind('/'));
+        std::string kept = folder + "/" + KeptName(m_journal->Id(), number);
+        if (::link(hostPath.c_str(), kept.c_str()) != 0) {
+            Log(LogLevel::error, "cannot keep %s aside: %s", hostPath.c_str(),
+                std::strerror(errno));
+            return std::nullopt;
+        }
+    }
+    m_outside.emplace(hostPath, number);
+    return number;
+}
+
+bool Transaction::KeepOutsideChange(const std::string& hostPath) {
+    return RecordOutsideChange(hostPath).has_value();
+}
+
+bool Transaction::WriteManifest(std::string& why) {
+    std::string text = FormatRecord({"aqx-manifest", "1"});
+    text += FormatRecord({"name", m_options.name});
+    text += FormatRecord({"date", Timestamp()});
+    text += FormatRecord({"source", m_options.sourceFolder});
+    const char* roles[roleCount] = {"destination", "windows", "system"};
+    const std::string* windowsPaths[roleCount] = {&m_destination, &m_options.windowsFolder,
+                                                  &m_options.systemFolder};
+    for (int role = 0; role < roleCount; ++role)
+        text += FormatRecord({roles[role], *windowsPaths[role], m_rolePaths[role]});
+    for (const std::string& folder : m_madeFolders)
+        text += FormatRecord({"folder", folder});
+    for (const auto& [path, file] : m_installed)
+        text += FormatRecord({"file", path, std::to_string(file.size), file.sha256});
+    for (const IniChange& change : m_iniChanges)
+        text += FormatRecord({"ini", change.file, change.section, change.key,
+                              change.old ? "1" : "0", change.old.value_or(""), change.value});
+    for (const auto& [path, number] : m_outside)
+        if (path != m_manifestPath)
+            text += FormatRecord({"menu", path});
+
+    std::string folder = m_manifestPath.substr(0, m_manifestPath.rfind('/'));
+    std::error_code made;
+    std::filesystem::create_directories(folder, made);
+    auto number = RecordOutsideChange(m_manifestPath);
+    if (!number) {
+        why = "cannot record the manifest " + m_manifestPath;
+        return false;
+    }
+    std::string temp = folder + "/" + TempName(m_journal->Id(), *number);
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    bool written = fd >= 0 && WriteAll(fd, text);
+    int error = errno;
+    if (fd >= 0 && ::close(fd) != 0 && written) {
+        written = false;
+        error = errno;
+    }
+    if (!written || ::rename(temp.c_str(), m_manifestPath.c_str()) != 0) {
+        why = "cannot write the manifest " + m_manifestPath + ": " +
+              std::strerror(written ? errno : error);
+        ::unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool Transaction::Commit(std::string& why) {
+    if (Interrupted(why) || !WriteManifest(why)) {
+        RollBack();
+        return false;
+    }
+    m_journal->Add({"commit"});
+    if (!WriteJournal(true, why)) {
+        RollBack();
+        return false;
+    }
+    m_state = State::committed;
+    for (const std::string& problem : FinishCommitted(m_journal->Records()))
+        Log(LogLevel::warning, "after the installation: %s", problem.c_str());
+    m_journal->Remove();
+    m_interrupts.reset();
+    Log(LogLevel::info, "installation %s complete: %zu files; manifest %s", m_journal->Id().c_str(),
+        m_installed.size(), m_manifestPath.c_str());
+    return true;
+}
+
+std::vector<std::string> Transaction::RollBack() {
+    if (m_state != State::open || !m_journal)
+        return {};
+    std::string ignored;
+    WriteJournal(false, ignored);
+    m_state = State::rolledBack;
+    std::vector<std::string> problems = aqx::RollBack(m_journal->Records());
+    m_journal->Remove();
+    m_interrupts.reset();
+    Log(problems.empty() ? LogLevel::info : LogLevel::error, "installation %s rolled back%s",
+        m_journal->Id().c_str(), problems.empty() ? "" : ", but not all of it");
+    return problems;
+}
+
+Transaction* CurrentTransaction() {
+    return g_current;
+}
+
+CurrentTransactionScope::CurrentTransactionScope(Transaction& transaction)
+    : m_previous(std::exchange(g_current, &transaction)) {
+    m_previousHook = SetFileChangeHook([&transaction](const std::string& hostPath) {
+        return transaction.KeepOutsideChange(hostPath);
+    });
+}
+
+CurrentTransactionScope::~CurrentTransactionScope() {
+    SetFileChangeHook(std::move(m_previousHook));
+    g_current = m_previous;
+}
+
+}  // namespace aqx
