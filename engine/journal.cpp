@@ -121,6 +121,10 @@ bool Journal::Write(bool durable, std::string& error) {
         error = "the installation's journal is closed";
         return false;
     }
+    // Records reach the disk when a change depends on them; with nothing new there is
+    // nothing to wait for.
+    if (m_waiting.empty())
+        return true;
     if (!WriteAll(m_fd, m_waiting) || (durable && ::fdatasync(m_fd) != 0)) {
         error = "cannot write the installation's journal " + m_path + ": " + std::strerror(errno);
         return false;

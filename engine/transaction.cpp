@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -174,7 +175,8 @@ std::unique_ptr<Transaction> Transaction::Begin(const TransactionOptions& option
         return nullptr;
     Journal& journal = *transaction->m_journal;
     journal.Add({"begin", journal.Id(), std::to_string(::getpid()), Timestamp(), options.name});
-    if (!transaction->WriteJournal(true, why)) {
+    // Nothing has changed yet: the record reaches the disk with the first change's.
+    if (!transaction->WriteJournal(false, why)) {
         journal.Remove();
         return nullptr;
     }
@@ -407,6 +409,24 @@ bool Transaction::PlanWrite(TargetFolder* folder, NameSlot& slot, FileJob& job, 
     return true;
 }
 
+bool Transaction::HasRoomFor(TargetFolder* folder, std::uint64_t bytes, std::string& why) {
+    // Kept free beyond the files, as the installer always has. Files that are replaced keep
+    // their old copies until the commit, so they free nothing meanwhile.
+    constexpr std::uint64_t kReserve = 1'500'000;
+    int fd = m_tree.Acquire(folder, why);
+    if (fd < 0)
+        return false;
+    struct statvfs space {};
+    bool known = ::fstatvfs(fd, &space) == 0;
+    m_tree.Release(folder);
+    std::uint64_t free = std::uint64_t{space.f_bavail} * space.f_frsize;
+    if (!known || bytes + kReserve <= free)
+        return true;
+    why = "there is not room enough in " + m_tree.HostPath(folder) + ": the files take " +
+          std::to_string(bytes) + " bytes, and " + std::to_string(free) + " are free";
+    return false;
+}
+
 void Transaction::JournalWrite(const FileJob& job) {
     std::string root = std::to_string(job.folder->Root());
     std::string path = job.folder->PathOf(job.name);
@@ -448,7 +468,7 @@ bool Transaction::InstallArchive(const std::string& archivePath, const std::stri
         return true;
 
     TargetFolder* base = LocateFolder(targetFolder, true, why);
-    if (!base)
+    if (!base || !HasRoomFor(base, reader.TotalUnpacked(), why))
         return false;
     std::string prefix = targetFolder;
     if (prefix.empty() || prefix.back() != '\\')
@@ -771,18 +791,18 @@ bool Transaction::WriteManifest(std::string& why) {
         text += FormatRecord({"ini", change.file, change.section, change.key,
                               change.old ? "1" : "0", change.old.value_or(""), change.value});
     for (const auto& [path, number] : m_outside)
-        if (path != m_manifestPath)
-            text += FormatRecord({"menu", path});
+        text += FormatRecord({"menu", path});
 
+    // Written beside its place first; the journal's "manifest" record, made durable with the
+    // commit, says that it goes there (recovery finishes the rename after a kill).
     std::string folder = m_manifestPath.substr(0, m_manifestPath.rfind('/'));
     std::error_code made;
     std::filesystem::create_directories(folder, made);
-    auto number = RecordOutsideChange(m_manifestPath);
-    if (!number) {
-        why = "cannot record the manifest " + m_manifestPath;
+    std::uint32_t number = ++m_changes;
+    m_journal->Add({"manifest", m_manifestPath, std::to_string(number)});
+    if (!WriteJournal(false, why))
         return false;
-    }
-    std::string temp = folder + "/" + TempName(m_journal->Id(), *number);
+    std::string temp = folder + "/" + TempName(m_journal->Id(), number);
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     bool written = fd >= 0 && WriteAll(fd, text);
     int error = errno;
@@ -790,9 +810,8 @@ bool Transaction::WriteManifest(std::string& why) {
         written = false;
         error = errno;
     }
-    if (!written || ::rename(temp.c_str(), m_manifestPath.c_str()) != 0) {
-        why = "cannot write the manifest " + m_manifestPath + ": " +
-              std::strerror(written ? errno : error);
+    if (!written) {
+        why = "cannot write the manifest " + m_manifestPath + ": " + std::strerror(error);
         ::unlink(temp.c_str());
         return false;
     }

@@ -127,6 +127,8 @@ class Transaction {
     // Settles how a file is written over what its slot holds; false with why when it may not be.
     bool PlanWrite(TargetFolder* folder, NameSlot& slot, FileJob& job, std::string& why);
     void NoteWrite(const FileJob& job);
+    // False with why when the folder's file system lacks room for bytes more.
+    bool HasRoomFor(TargetFolder* folder, std::uint64_t bytes, std::string& why);
     void JournalWrite(const FileJob& job);
     bool WriteJournal(bool durable, std::string& why);
     bool Interrupted(std::string& why) const;

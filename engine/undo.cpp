@@ -162,6 +162,13 @@ void UndoOne(Folders& folders, const JournalRecord& r, std::vector<std::string>&
             problems.push_back("left the folder " + r[1] + ": " + Why(errno));
         return;
     }
+    if (kind == "manifest") {
+        auto [folderPath, name] = SplitHost(r[1]);
+        std::string temp =
+            folderPath + "/" + TempName(folders.Id(), static_cast<std::uint32_t>(std::stoul(r[2])));
+        ::unlink(temp.c_str());
+        return;
+    }
     if (kind == "path" && r.size() >= 4) {
         auto [folderPath, name] = SplitHost(r[1]);
         int folder = ::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -213,6 +220,8 @@ bool WellFormed(const JournalRecord& r) {
         return Numbered(r, 3);
     if (kind == "path")
         return Numbered(r, 2) && r.size() >= 4;
+    if (kind == "manifest")
+        return Numbered(r, 2);
     if (kind == "ini")
         return Numbered(r, 3) && r.size() >= 11;
     return true;
@@ -241,6 +250,16 @@ std::vector<std::string> FinishCommitted(const std::vector<JournalRecord>& recor
         if (r.empty() || !WellFormed(r))
             continue;
         const std::string& kind = r[0];
+        if (kind == "manifest") {
+            // Written beside its place before the commit; it takes its place now (again,
+            // after a kill: a rename that is done already finds no temporary file).
+            auto [folderPath, name] = SplitHost(r[1]);
+            std::string temp = folderPath + "/" +
+                               TempName(folders.Id(), static_cast<std::uint32_t>(std::stoul(r[2])));
+            if (::rename(temp.c_str(), r[1].c_str()) != 0 && errno != ENOENT)
+                problems.push_back("cannot put the manifest " + r[1] + " in place: " + Why(errno));
+            continue;
+        }
         if (kind == "path" && r[3] == "1") {
             auto [folderPath, name] = SplitHost(r[1]);
             std::string kept = folderPath + "/" +

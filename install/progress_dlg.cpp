@@ -1,10 +1,8 @@
 #include "install/progress_dlg.h"
 
-#include <cstdint>
 #include <exception>
 #include <string>
 
-#include "archive/archive_reader.h"
 #include "install/archive_extractor.h"
 #include "install/install_events.h"
 #include "install/install_transaction.h"
@@ -14,13 +12,6 @@
 #include "res/resource_ids.h"
 #include "script/paths.h"
 #include "script/setup_script.h"
-
-namespace {
-
-// Kept free on the destination drive beyond what Setup.aqx unpacks to.
-constexpr std::uint64_t kSpaceReserve = 1'500'000;
-
-}  // namespace
 
 CProgressDlg::CProgressDlg(CWnd* parent) : CDialog(IDD_PROGRESS, parent) {}
 
@@ -143,7 +134,6 @@ bool CProgressDlg::InstallFromArchives() {
         CString target;
         if (archive.folder == 0) {
             target = m_strDestination;
-            WarnIfShortOfSpace(path);
         } else {
             char folder[256] = {};
             if (archive.folder == 1) {
@@ -168,25 +158,4 @@ bool CProgressDlg::InstallFromArchives() {
         aqx::Log(aqx::LogLevel::warning, "no archive to install beside the installer in %s",
                  source.GetString());
     return true;
-}
-
-void CProgressDlg::WarnIfShortOfSpace(LPCSTR archivePath) {
-    auto folder = aqx::FullWindowsPath(m_strDestination.str());
-    if (!folder)
-        return;
-    char root[] = {aqx::AsciiUpper((*folder)[0]), ':', '\\', '\0'};
-    DWORD sectorsPerCluster = 0, bytesPerSector = 0, freeClusters = 0, clusters = 0;
-    if (!GetDiskFreeSpaceA(root, &sectorsPerCluster, &bytesPerSector, &freeClusters, &clusters))
-        return;
-    std::uint64_t free = std::uint64_t{sectorsPerCluster} * bytesPerSector * freeClusters;
-    std::uint64_t available = free > kSpaceReserve ? free - kSpaceReserve : 0;
-    aqx::ArchiveReader reader;
-    std::string error;
-    if (!reader.Open(archivePath, error))
-        return;
-    if (reader.TotalUnpacked() > available)
-        aqx::Log(aqx::LogLevel::warning,
-                 "%s unpacks to %llu bytes, but drive %s has only %llu bytes free", archivePath,
-                 static_cast<unsigned long long>(reader.TotalUnpacked()), root,
-                 static_cast<unsigned long long>(available));
 }

@@ -44,7 +44,4 @@ class CProgressDlg : public CDialog {
     void OnTimer(std::uintptr_t id) override;
     // The installation cannot be stopped halfway: Esc does nothing.
     void OnCancel() override {}
-
-  private:
-    void WarnIfShortOfSpace(LPCSTR archivePath);
 };

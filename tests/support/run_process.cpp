@@ -6,19 +6,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 
 extern char** environ;
 
 namespace aqx::test {
 
-ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
-                         const std::vector<std::string>& environment) {
-    ProcessResult result;
-    int out[2], err[2];
-    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
-        return result;
+namespace {
 
+// Starts program with its standard output and error on the given descriptors.
+pid_t Spawn(const std::string& program, const std::vector<std::string>& args,
+            const std::vector<std::string>& environment, int out, int err, std::string& failure) {
     std::vector<std::string> argStore{program};
     argStore.insert(argStore.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -36,18 +36,52 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    posix_spawn_file_actions_adddup2(&actions, out, 1);
+    posix_spawn_file_actions_adddup2(&actions, err, 2);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     pid_t pid = 0;
     int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        failure = std::string("cannot start ") + program + ": " + std::strerror(spawned);
+        return -1;
+    }
+    return pid;
+}
+
+void Reap(pid_t pid, ProcessResult& result) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+}
+
+std::string ReadWhole(const std::string& path) {
+    std::string text;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    char buffer[4096];
+    ssize_t got;
+    while (fd >= 0 && (got = ::read(fd, buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<std::size_t>(got));
+    if (fd >= 0)
+        ::close(fd);
+    return text;
+}
+
+}  // namespace
+
+ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
+                         const std::vector<std::string>& environment) {
+    ProcessResult result;
+    int out[2], err[2];
+    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
+        return result;
+    pid_t pid = Spawn(program, args, environment, out[1], err[1], result.err);
     ::close(out[1]);
     ::close(err[1]);
-    if (spawned != 0) {
+    if (pid < 0) {
         ::close(out[0]);
         ::close(err[0]);
-        result.err = std::string("cannot start ") + program + ": " + std::strerror(spawned);
         return result;
     }
     pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
@@ -68,9 +102,51 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
             }
         }
     }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    Reap(pid, result);
+    return result;
+}
+
+BackgroundProcess::BackgroundProcess(const std::string& program,
+                                     const std::vector<std::string>& args,
+                                     const std::vector<std::string>& environment) {
+    char pattern[] = "/tmp/aqx-process-XXXXXX";
+    int out = ::mkstemp(pattern);
+    m_out = pattern;
+    char errPattern[] = "/tmp/aqx-process-XXXXXX";
+    int err = ::mkstemp(errPattern);
+    m_err = errPattern;
+    std::string failure;
+    if (out >= 0 && err >= 0)
+        m_pid = Spawn(program, args, environment, out, err, failure);
+    if (out >= 0)
+        ::close(out);
+    if (err >= 0)
+        ::close(err);
+}
+
+BackgroundProcess::~BackgroundProcess() {
+    if (m_pid > 0) {
+        ::kill(m_pid, SIGKILL);
+        ProcessResult ignored;
+        Reap(m_pid, ignored);
+    }
+    ::unlink(m_out.c_str());
+    ::unlink(m_err.c_str());
+}
+
+void BackgroundProcess::Signal(int signal) const {
+    if (m_pid > 0)
+        ::kill(m_pid, signal);
+}
+
+ProcessResult BackgroundProcess::Wait() {
+    ProcessResult result;
+    if (m_pid <= 0)
+        return result;
+    Reap(m_pid, result);
+    m_pid = -1;
+    result.out = ReadWhole(m_out);
+    result.err = ReadWhole(m_err);
     return result;
 }
 
