@@ -185,7 +185,7 @@ void StartProgramOrDocument(const CString& command) {
 
 void CSetupDlg::RunPostInstall(OwnedTransaction& transaction) {
     CWinApp* app = AfxGetApp();
-    m_nActionFailures = 0;
+    m_actionFailures.clear();
     app->DoWaitCursor(1);
     CopyListedFiles();
     DeleteListedFiles();
@@ -193,11 +193,13 @@ void CSetupDlg::RunPostInstall(OwnedTransaction& transaction) {
     ApplyIniAndGroup();
 
     std::string why;
-    if (m_nActionFailures > 0) {
+    if (!m_actionFailures.empty()) {
         transaction.RollBack();
         app->DoWaitCursor(-1);
-        ReportFailure(std::to_string(m_nActionFailures) +
-                      " of the script's post-install actions failed; the log says which.");
+        std::string list;
+        for (const std::string& failure : m_actionFailures)
+            list += "\n" + failure;
+        ReportFailure("These post-install actions failed:" + list);
         return;
     }
     if (!transaction.Commit(why)) {
@@ -219,15 +221,18 @@ void CSetupDlg::RunPostInstall(OwnedTransaction& transaction) {
 }
 
 void CSetupDlg::CopyListedFiles() {
-    m_nActionFailures += RunCopyList(ExpandMacros);
+    for (std::string& failure : RunCopyList(ExpandMacros))
+        m_actionFailures.push_back(std::move(failure));
 }
 
 void CSetupDlg::DeleteListedFiles() {
-    m_nActionFailures += RunDeleteList(ExpandMacros);
+    for (std::string& failure : RunDeleteList(ExpandMacros))
+        m_actionFailures.push_back(std::move(failure));
 }
 
 bool CSetupDlg::ApplyIniAndGroup() {
-    m_nActionFailures += RunIniList(ExpandMacros);
+    for (std::string& failure : RunIniList(ExpandMacros))
+        m_actionFailures.push_back(std::move(failure));
     if (!RunProgramGroupStep(ExpandMacros))
         return false;
     // Program Manager comes to the front when it shows the group: the billboard goes back on

@@ -2,6 +2,9 @@
 // the maker's pictures, behind every dialog of the install sequence.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "install/install_transaction.h"
 #include "platform/framework.h"
 #include "ui/transparent_bitmap.h"
@@ -36,7 +39,7 @@ public:
     void ReportFailure(const std::string& why);
     void CopyListedFiles();
     void DeleteListedFiles();
-    int m_nActionFailures = 0;  // post-install entries that failed
+    std::vector<std::string> m_actionFailures;  // post-install entries that failed
     // The INI values, then the program group; true when the group step ran.
     bool ApplyIniAndGroup();
 

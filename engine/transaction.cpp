@@ -342,20 +342,25 @@ bool Transaction::LocateFile(const std::string& windowsPath, Location& location,
     return location.slot != nullptr;
 }
 
-bool Transaction::MakePlannedFolders(std::string& why) {
+std::vector<TargetFolder*> Transaction::AnnouncePlannedFolders() {
     std::vector<TargetFolder*> planned = m_tree.TakePlannedFolders();
-    if (planned.empty())
-        return true;
     for (TargetFolder* folder : planned)
         m_journal->Add({"folder", std::to_string(folder->Root()), folder->Path()});
-    if (!WriteJournal(true, why))
-        return false;
+    return planned;
+}
+
+bool Transaction::MakeFolders(const std::vector<TargetFolder*>& planned, std::string& why) {
     for (TargetFolder* folder : planned) {
         if (!m_tree.MakeFolder(folder, why))
             return false;
         m_madeFolders.push_back(m_tree.HostPath(folder));
     }
     return true;
+}
+
+bool Transaction::MakePlannedFolders(std::string& why) {
+    std::vector<TargetFolder*> planned = AnnouncePlannedFolders();
+    return planned.empty() || (WriteJournal(true, why) && MakeFolders(planned, why));
 }
 
 bool Transaction::PlanWrite(TargetFolder* folder, NameSlot& slot, FileJob& job, std::string& why) {
@@ -541,9 +546,10 @@ bool Transaction::InstallTree(const SourceTree& tree, const std::string& targetF
             return false;
         }
     }
+    std::vector<TargetFolder*> planned = AnnouncePlannedFolders();
     for (const FileJob& job : jobs)
         JournalWrite(job);
-    if (!MakePlannedFolders(why) || !WriteJournal(true, why))
+    if (!WriteJournal(true, why) || !MakeFolders(planned, why))
         return false;
 
     TreeSource source(tree);

@@ -123,6 +123,9 @@ class Transaction {
                                bool* missing = nullptr);
     bool LocateFile(const std::string& windowsPath, Location& location, std::string& why,
                     bool* missing = nullptr);
+    // The folders planned so far: written down (AnnouncePlannedFolders), then made.
+    std::vector<TargetFolder*> AnnouncePlannedFolders();
+    bool MakeFolders(const std::vector<TargetFolder*>& planned, std::string& why);
     bool MakePlannedFolders(std::string& why);
     // Settles how a file is written over what its slot holds; false with why when it may not be.
     bool PlanWrite(TargetFolder* folder, NameSlot& slot, FileJob& job, std::string& why);

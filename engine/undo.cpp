@@ -236,9 +236,13 @@ bool IsCommitted(const std::vector<JournalRecord>& records) {
 std::vector<std::string> RollBack(const std::vector<JournalRecord>& records) {
     Folders folders(records);
     std::vector<std::string> problems;
-    for (auto it = records.rbegin(); it != records.rend(); ++it) {
-        if (!it->empty() && WellFormed(*it))
-            UndoOne(folders, *it, problems);
+    // Files first, then the folders they were in, each pass last change first.
+    for (bool foldersPass : {false, true}) {
+        for (auto it = records.rbegin(); it != records.rend(); ++it) {
+            bool isFolder = !it->empty() && ((*it)[0] == "folder" || (*it)[0] == "made");
+            if (!it->empty() && isFolder == foldersPass && WellFormed(*it))
+                UndoOne(folders, *it, problems);
+        }
     }
     return problems;
 }

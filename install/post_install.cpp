@@ -12,16 +12,21 @@ namespace {
 constexpr short kLastEntry = 9999;
 
 // Calls carryOut with the number and text of each entry of a numbered list, from first up
-// to the first absent number; returns how many entries it reported failed.
-int ForEachEntry(LPCSTR section, short first,
-                 const std::function<bool(short, const CString&)>& carryOut) {
+// to the first absent number; carryOut returns why the entry failed, or empty. Returns the
+// failures.
+std::vector<std::string> ForEachEntry(
+    LPCSTR section, short first,
+    const std::function<std::string(short, const CString&)>& carryOut) {
     const CSetupScript& script = GetSetupScript();
-    int failures = 0;
+    std::vector<std::string> failures;
     CString entry;
     for (short number = first;
          number <= kLastEntry && script.GetNumberedValue(section, number, entry); ++number) {
-        if (!carryOut(number, entry))
-            ++failures;
+        std::string failure = carryOut(number, entry);
+        if (failure.empty())
+            continue;
+        aqx::Log(aqx::LogLevel::error, "%s", failure.c_str());
+        failures.push_back(std::move(failure));
     }
     return failures;
 }
@@ -29,58 +34,54 @@ int ForEachEntry(LPCSTR section, short first,
 aqx::Transaction* Transaction(LPCSTR list) {
     aqx::Transaction* transaction = aqx::CurrentTransaction();
     if (!transaction)
-        aqx::Log(aqx::LogLevel::error, "the \"%s\" list needs an installation under way", list);
+        aqx::Log(aqx::LogLevel::warning, "the \"%s\" list needs an installation under way", list);
     return transaction;
 }
 
 }  // namespace
 
-int RunCopyList(const ScriptMacroExpander& expandMacros) {
+std::vector<std::string> RunCopyList(const ScriptMacroExpander& expandMacros) {
     return ForEachEntry("Copy", 0, [&](short number, const CString& entry) {
         CString target = entry, source;
         if (!SplitField(source, target, '#')) {
             aqx::Log(aqx::LogLevel::warning, "copy entry %d lacks its \"#\", skipped: %s", number,
                      entry.GetString());
-            return true;
+            return std::string();
         }
         source = expandMacros(source);
         target = expandMacros(target);
         aqx::Transaction* transaction = Transaction("Copy");
         std::string why;
-        if (!transaction || !transaction->CopyFile(source.str(), target.str(), why)) {
-            aqx::Log(aqx::LogLevel::error, "cannot copy %s to %s: %s", source.GetString(),
-                     target.GetString(), why.c_str());
-            return false;
-        }
+        if (!transaction || !transaction->CopyFile(source.str(), target.str(), why))
+            return "cannot copy " + source.str() + " to " + target.str() + ": " + why;
         aqx::Log(aqx::LogLevel::info, "copied %s to %s", source.GetString(), target.GetString());
-        return true;
+        return std::string();
     });
 }
 
-int RunDeleteList(const ScriptMacroExpander& expandMacros) {
+std::vector<std::string> RunDeleteList(const ScriptMacroExpander& expandMacros) {
     return ForEachEntry("Del", 0, [&](short, const CString& entry) {
         CString path = expandMacros(entry);
         aqx::Transaction* transaction = Transaction("Del");
         if (!transaction)
-            return false;
+            return "cannot delete " + path.str() + ": no installation is under way";
         std::string why;
         switch (transaction->DeleteFile(path.str(), why)) {
             case aqx::DeleteOutcome::deleted:
                 aqx::Log(aqx::LogLevel::info, "deleted %s", path.GetString());
-                return true;
+                return std::string();
             case aqx::DeleteOutcome::absent:
                 // The list may name files that only some earlier versions left behind.
                 aqx::Log(aqx::LogLevel::info, "%s not deleted: no such file", path.GetString());
-                return true;
+                return std::string();
             case aqx::DeleteOutcome::failed:
                 break;
         }
-        aqx::Log(aqx::LogLevel::error, "cannot delete %s: %s", path.GetString(), why.c_str());
-        return false;
+        return "cannot delete " + path.str() + ": " + why;
     });
 }
 
-int RunIniList(const ScriptMacroExpander& expandMacros) {
+std::vector<std::string> RunIniList(const ScriptMacroExpander& expandMacros) {
     return ForEachEntry("Ini", 1, [&](short number, const CString& entry) {
         CString value = expandMacros(entry);
         CString folder, fileName, section, key;
@@ -88,20 +89,17 @@ int RunIniList(const ScriptMacroExpander& expandMacros) {
             !SplitField(section, value, '\t') || !SplitField(key, value, '\t')) {
             aqx::Log(aqx::LogLevel::warning, "INI entry %d lacks its four TABs, skipped: %s",
                      number, entry.GetString());
-            return true;
+            return std::string();
         }
         CString file = folder + fileName;
         aqx::Transaction* transaction = Transaction("Ini");
         std::string why;
         if (!transaction ||
-            !transaction->SetIniValue(file.str(), section.str(), key.str(), value.str(), why)) {
-            aqx::Log(aqx::LogLevel::error, "cannot write %s=%s into [%s] of %s: %s",
-                     key.GetString(), value.GetString(), section.GetString(), file.GetString(),
-                     why.c_str());
-            return false;
-        }
+            !transaction->SetIniValue(file.str(), section.str(), key.str(), value.str(), why))
+            return "cannot write " + key.str() + "=" + value.str() + " into [" + section.str() +
+                   "] of " + file.str() + ": " + why;
         aqx::Log(aqx::LogLevel::info, "wrote %s=%s into [%s] of %s", key.GetString(),
                  value.GetString(), section.GetString(), file.GetString());
-        return true;
+        return std::string();
     });
 }

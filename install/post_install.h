@@ -12,6 +12,8 @@
 #pragma once
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "platform/cstring.h"
 
@@ -19,15 +21,15 @@
 using ScriptMacroExpander = std::function<CString(const CString&)>;
 
 // "Copy" entries: source "#" target, each half expanded on its own; the source file replaces
-// the target. Returns the number of entries that failed.
-int RunCopyList(const ScriptMacroExpander& expandMacros);
+// the target. Returns what failed, a line for each entry.
+std::vector<std::string> RunCopyList(const ScriptMacroExpander& expandMacros);
 
 // "Del" entries: the expanded path of a file to delete. A file that is not there is passed
-// over; a folder is never deleted. Returns the number of entries that failed.
-int RunDeleteList(const ScriptMacroExpander& expandMacros);
+// over; a folder is never deleted. Returns what failed, a line for each entry.
+std::vector<std::string> RunDeleteList(const ScriptMacroExpander& expandMacros);
 
 // "Ini" entries, expanded whole, then split at TABs: folder, file name, section, key, and the
 // rest, further TABs included, as the value. The value is written into the file named by
 // folder and file name joined as they stand (a bare file name is one in the Windows folder).
-// Returns the number of entries that failed.
-int RunIniList(const ScriptMacroExpander& expandMacros);
+// Returns what failed, a line for each entry.
+std::vector<std::string> RunIniList(const ScriptMacroExpander& expandMacros);

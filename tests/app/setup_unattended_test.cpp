@@ -3,11 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
-#include "tests/support/desktop_fixture.h"
-#include "tests/support/run_process.h"
+#include "tests/support/setup_fixture.h"
 
 namespace {
 
@@ -16,32 +17,7 @@ using aqx::test::ProcessResult;
 using aqx::test::RunProcess;
 using aqx::test::ToolPath;
 
-class SetupUnattendedTest : public aqx::test::DesktopTest {
-  protected:
-    void SetUp() override {
-        DesktopTest::SetUp();
-        m_dist = Host("dist");
-        fs::create_directories(m_dist);
-        fs::create_directories(Host("tmp"));
-        // The installer reads its distribution from the folder it stands in.
-        fs::copy_file(ToolPath("setup"), m_dist + "/setup");
-    }
-    // Packs the files under src/<folder> into the distribution's archive with a codec.
-    void Pack(const std::string& archive, const std::string& codec, const std::string& folder) {
-        ProcessResult packed = RunProcess(
-            ToolPath("aqx"),
-            {"create", "-m", codec, "-C", Host("src/" + folder), m_dist + "/" + archive, "."});
-        ASSERT_EQ(packed.exitCode, 0) << packed.err;
-    }
-    ProcessResult RunSetup(std::vector<std::string> arguments) {
-        arguments.insert(arguments.begin(), "--unattended");
-        return RunProcess(m_dist + "/setup", arguments, {"TMPDIR=" + Host("tmp")});
-    }
-    void Script(const std::string& text) { WriteFile("dist/Setup.ini", text); }
-    bool Exists(const std::string& relative) const { return fs::exists(Host(relative)); }
-
-    std::string m_dist;
-};
+class SetupUnattendedTest : public aqx::test::SetupRunTest {};
 
 TEST_F(SetupUnattendedTest, ArchivesAndEveryActionEndToEnd) {
     WriteFile("src/Files/App.txt", "the application");

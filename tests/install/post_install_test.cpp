@@ -91,7 +91,7 @@ TEST_F(PostInstallListTest, CopiesReplaceTheirTargetsAndEntriesWithoutAHashAreSk
     Entry("Copy", 2, "$(Source)\\Missing.txt#$(Destination)\\Missing.txt");
     Entry("Copy", 3, "$(Source)\\Extra.txt#$(Destination)\\Extra.txt");
     Entry("Copy", 5, "$(Source)\\Extra.txt#$(Destination)\\Never.txt");
-    EXPECT_EQ(RunCopyList(ExpandScriptMacros), 1);
+    EXPECT_EQ(RunCopyList(ExpandScriptMacros).size(), 1u);
     Commit();
 
     EXPECT_EQ(ReadFile("drive_c/App/Readme.txt"), "new");
@@ -113,7 +113,7 @@ TEST_F(PostInstallListTest, DeletionsPassOverMissingFilesAndNeverTakeAFolder) {
     Entry("Del", 2, "$(Destination)\\OLD.TXT");
     Entry("Del", 3, "$(Destination)\\Folder");
     Entry("Del", 4, "$(Destination)\\Older.txt");
-    EXPECT_EQ(RunDeleteList(ExpandScriptMacros), 1);
+    EXPECT_EQ(RunDeleteList(ExpandScriptMacros).size(), 1u);
     Commit();
 
     EXPECT_FALSE(fs::exists(m_driveC + "/App/Old.txt"));
@@ -135,7 +135,7 @@ TEST_F(PostInstallListTest, IniEntriesWriteTheExpandedValueWithItsTabs) {
     Entry("Ini", 3, "$(Destination)\\\tApp.ini\tColumns\tName only");
     Entry("Ini", 4, "C:\\No Folder\\\tApp.ini\tS\tK\tV");
     Entry("Ini", 5, "\tBare.ini\tS\tK\tV");
-    EXPECT_EQ(RunIniList(ExpandScriptMacros), 1);
+    EXPECT_EQ(RunIniList(ExpandScriptMacros).size(), 1u);
     Commit();
 
     EXPECT_EQ(ReadFile("drive_c/WINDOWS/WIN.INI"),
@@ -185,9 +185,9 @@ TEST_F(PostInstallListTest, ARollbackUndoesEveryAction) {
     Entry("Ini", 1, "$(Windows)\\\tWin.ini\tExtensions\ttxt\tapp.exe ^.txt");
     Entry("Ini", 2, "$(Windows)\\\tWin.ini\tNew Section\tkey\tvalue");
     Entry("Ini", 3, "$(Destination)\\\tApp.ini\tS\tK\tV");
-    EXPECT_EQ(RunCopyList(ExpandScriptMacros), 0);
-    EXPECT_EQ(RunDeleteList(ExpandScriptMacros), 0);
-    EXPECT_EQ(RunIniList(ExpandScriptMacros), 0);
+    EXPECT_EQ(RunCopyList(ExpandScriptMacros).size(), 0u);
+    EXPECT_EQ(RunDeleteList(ExpandScriptMacros).size(), 0u);
+    EXPECT_EQ(RunIniList(ExpandScriptMacros).size(), 0u);
     EXPECT_EQ(IniValue("Win.ini", "Extensions", "txt"), "app.exe ^.txt");
     m_transaction.RollBack();
 

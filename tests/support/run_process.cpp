@@ -139,10 +139,18 @@ void BackgroundProcess::Signal(int signal) const {
         ::kill(m_pid, signal);
 }
 
-ProcessResult BackgroundProcess::Wait() {
+ProcessResult BackgroundProcess::Wait(int limitSeconds) {
     ProcessResult result;
     if (m_pid <= 0)
         return result;
+    for (int waited = 0; waited < limitSeconds * 100; ++waited) {
+        siginfo_t info{};
+        if (::waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            info.si_pid == m_pid)
+            break;
+        ::usleep(10000);
+    }
+    ::kill(m_pid, SIGKILL);  // no effect when it has ended: it is not reaped yet
     Reap(m_pid, result);
     m_pid = -1;
     result.out = ReadWhole(m_out);

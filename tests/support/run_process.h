@@ -31,8 +31,9 @@ class BackgroundProcess {
 
     bool Started() const { return m_pid > 0; }
     void Signal(int signal) const;
-    // Waits for it to end.
-    ProcessResult Wait();
+    // Waits for it to end; after limitSeconds it is killed (the result then shows SIGKILL),
+    // so a program that hangs fails its test instead of holding it up.
+    ProcessResult Wait(int limitSeconds = 120);
 
   private:
     int m_pid = -1;
