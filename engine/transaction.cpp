@@ -29,6 +29,9 @@ namespace {
 
 Transaction* g_current = nullptr;
 
+// Long plans let the caller's display catch up every so many files or folders.
+constexpr std::size_t kIdleStride = 512;
+
 // True when path is folder or lies below it (host paths without trailing slashes).
 bool IsInside(const std::string& path, const std::string& folder) {
     if (folder.empty())
@@ -349,11 +352,14 @@ std::vector<TargetFolder*> Transaction::AnnouncePlannedFolders() {
     return planned;
 }
 
-bool Transaction::MakeFolders(const std::vector<TargetFolder*>& planned, std::string& why) {
-    for (TargetFolder* folder : planned) {
-        if (!m_tree.MakeFolder(folder, why))
+bool Transaction::MakeFolders(const std::vector<TargetFolder*>& planned, std::string& why,
+                              InstallObserver* observer) {
+    for (std::size_t k = 0; k < planned.size(); ++k) {
+        if (!m_tree.MakeFolder(planned[k], why))
             return false;
-        m_madeFolders.push_back(m_tree.HostPath(folder));
+        m_madeFolders.push_back(m_tree.HostPath(planned[k]));
+        if (observer && k % kIdleStride == kIdleStride - 1)
+            observer->OnIdle();
     }
     return true;
 }
@@ -480,6 +486,8 @@ bool Transaction::InstallArchive(const std::string& archivePath, const std::stri
         prefix += '\\';
     std::vector<FileJob> jobs(entries.size());
     for (std::size_t k = 0; k < entries.size(); ++k) {
+        if (k % kIdleStride == kIdleStride - 1)
+            observer.OnIdle();
         const ArchiveEntry& entry = entries[k];
         FileJob& job = jobs[k];
         job.shown = entry.name;
@@ -530,6 +538,8 @@ bool Transaction::InstallTree(const SourceTree& tree, const std::string& targetF
         return false;
     std::vector<FileJob> jobs(tree.files.size());
     for (std::size_t k = 0; k < tree.files.size(); ++k) {
+        if (k % kIdleStride == kIdleStride - 1)
+            observer.OnIdle();
         const std::string& relative = tree.files[k];
         FileJob& job = jobs[k];
         auto [folderPart, name] = SplitEntryName(relative);
@@ -549,7 +559,7 @@ bool Transaction::InstallTree(const SourceTree& tree, const std::string& targetF
     std::vector<TargetFolder*> planned = AnnouncePlannedFolders();
     for (const FileJob& job : jobs)
         JournalWrite(job);
-    if (!WriteJournal(true, why) || !MakeFolders(planned, why))
+    if (!WriteJournal(true, why) || !MakeFolders(planned, why, &observer))
         return false;
 
     TreeSource source(tree);

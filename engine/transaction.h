@@ -125,7 +125,8 @@ class Transaction {
                     bool* missing = nullptr);
     // The folders planned so far: written down (AnnouncePlannedFolders), then made.
     std::vector<TargetFolder*> AnnouncePlannedFolders();
-    bool MakeFolders(const std::vector<TargetFolder*>& planned, std::string& why);
+    bool MakeFolders(const std::vector<TargetFolder*>& planned, std::string& why,
+                     InstallObserver* observer = nullptr);
     bool MakePlannedFolders(std::string& why);
     // Settles how a file is written over what its slot holds; false with why when it may not be.
     bool PlanWrite(TargetFolder* folder, NameSlot& slot, FileJob& job, std::string& why);

@@ -1,7 +1,10 @@
 // The real setup program on a real X server, driven with xdotool: the billboard and the
 // welcome dialog appear, keys and typing work, the close box ends the run.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <thread>
 
 #include "tests/support/temp_folder.h"
 #include "tests/support/x11_session.h"
@@ -125,6 +128,101 @@ TEST_F(SetupX11Test, AWholeInstallationByKeys) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(guide), {}), "guide") << Log();
     EXPECT_TRUE(fs::exists(m_folder.Root() + "/drive_c/Acme/App.txt"));
     EXPECT_NE(Log().find("installation complete"), std::string::npos) << Log();
+}
+
+// The window's pixels at once, straight from the server: fast enough to sample a dialog
+// many times a second. Empty when the window is gone.
+struct WindowPixels {
+    int width = 0, height = 0;
+    std::vector<unsigned long> pixels;
+};
+
+int IgnoreXErrors(::Display*, XErrorEvent*) {
+    return 0;
+}
+
+WindowPixels Grab(::Display* connection, Window window) {
+    WindowPixels grabbed;
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(connection, window, &attributes) ||
+        attributes.map_state != IsViewable)
+        return grabbed;
+    XImage* image = XGetImage(connection, window, 0, 0, static_cast<unsigned>(attributes.width),
+                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    if (!image)
+        return grabbed;
+    grabbed.width = attributes.width;
+    grabbed.height = attributes.height;
+    for (int y = 0; y < grabbed.height; ++y)
+        for (int x = 0; x < grabbed.width; ++x)
+            grabbed.pixels.push_back(XGetPixel(image, x, y) & 0xFFFFFF);
+    XDestroyImage(image);
+    return grabbed;
+}
+
+// While the files are installed the dialog moves: sampled as the installation runs, its bar
+// fills step by step and its file name changes again and again, so it does not freeze until
+// the end.
+TEST_F(SetupX11Test, TheProgressDialogShowsEachFileAsItGoes) {
+    std::string dist = m_folder.Root() + "/dist";
+    std::string payload = m_folder.Root() + "/payload";
+    std::uint32_t state = 1;
+    for (int folder = 0; folder < 30; ++folder) {
+        fs::create_directories(payload + "/part" + std::to_string(folder));
+        for (int file = 0; file < 50; ++file) {
+            std::string text(16000, ' ');
+            for (char& ch : text) {
+                state = state * 1103515245u + 12345u;
+                ch = static_cast<char>(' ' + (state >> 16) % 90);
+            }
+            std::ofstream(payload + "/part" + std::to_string(folder) + "/file" +
+                          std::to_string(file) + ".txt")
+                << text;
+        }
+    }
+    ASSERT_EQ(aqx::test::RunProcess(std::string(AQX_BIN_DIR) + "/aqx",
+                                    {"create", "-m", "huff", "-C", payload, dist + "/Setup.aqx", "."})
+                  .exitCode,
+              0);
+    std::ofstream(dist + "/Setup.ini")
+        << "[General]\nTitle=Acme Setup\nName=Acme\nCopyMode=0\nDestination=C:\\Acme\n";
+    Child setup(SetupPath(), {});
+    ASSERT_TRUE(setup.Started());
+    std::vector<Window> seen;
+    ASSERT_NE(FindWindow("Acme Setup"), 0u);
+    std::istringstream all(Tool("xdotool", {"search", "--onlyvisible", "--name", "^Acme Setup$"}));
+    for (Window id = 0; all >> id;)
+        seen.push_back(id);
+    Tool("xdotool", {"key", "Return"});  // welcome: Continue
+    ASSERT_NE(NextFocus(seen), 0u);
+    Tool("xdotool", {"key", "Return"});  // destination: Continue
+    Window progress = FindWindow("Installing...");
+    ASSERT_NE(progress, 0u);
+
+    auto previous = XSetErrorHandler(IgnoreXErrors);
+    std::set<int> bars;          // navy pixels of the bar
+    std::set<std::size_t> names;  // the top third, where the file name is
+    int shrinks = 0, last = -1;
+    while (!setup.Exited()) {
+        WindowPixels shot = Grab(s_connection, progress);
+        if (shot.pixels.empty())
+            break;
+        int bar = static_cast<int>(std::count(shot.pixels.begin(), shot.pixels.end(), 0x000080ul));
+        bars.insert(bar);
+        shrinks += bar < last;
+        last = bar;
+        std::size_t hash = 0;
+        for (int i = 0; i < shot.width * shot.height / 3; ++i)
+            hash = hash * 1000003u ^ shot.pixels[static_cast<std::size_t>(i)];
+        names.insert(hash);
+        std::this_thread::sleep_for(10ms);
+    }
+    XSetErrorHandler(previous);
+    EXPECT_EQ(setup.WaitExit(), 0) << Log();
+    EXPECT_GE(bars.size(), 4u) << "the bar barely moved";
+    EXPECT_GE(names.size(), 4u) << "the file name barely changed";
+    EXPECT_EQ(shrinks, 0);
+    EXPECT_TRUE(fs::exists(m_folder.Root() + "/drive_c/Acme/part29/file49.txt"));
 }
 
 TEST_F(SetupX11Test, TheCloseBoxEndsTheRun) {
