@@ -42,6 +42,8 @@ bool WriteAll(int fd, std::string_view data) {
     return true;
 }
 
+}  // namespace
+
 std::vector<JournalRecord> ParseJournal(const std::string& text, std::string& problem) {
     std::vector<JournalRecord> records;
     std::size_t start = 0;
@@ -64,8 +66,6 @@ std::vector<JournalRecord> ParseJournal(const std::string& text, std::string& pr
         problem = "it is not an installation journal of this version";
     return records;
 }
-
-}  // namespace
 
 std::string KeptName(std::string_view id, std::uint32_t n) {
     return ".aqx-" + std::string(id) + "-" + std::to_string(n) + ".old";

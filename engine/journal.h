@@ -53,6 +53,11 @@ class Journal {
     std::vector<JournalRecord> m_records;
 };
 
+// The records of a journal's text. A last line without its line feed was being written when
+// the run ended and is left out; problem says why the text is no journal (or where it
+// stops making sense), the records before that are returned.
+std::vector<JournalRecord> ParseJournal(const std::string& text, std::string& problem);
+
 // The journals in folder whose installations ended without finishing: each one locked
 // (so no second run takes it up) and read. A journal that cannot be parsed is returned with
 // no records and its problem.

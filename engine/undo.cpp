@@ -43,6 +43,8 @@ class Folders {
     int FolderOf(const std::string& root, const std::string& relative, std::string& name) {
         std::size_t slash = relative.rfind('/');
         name = slash == std::string::npos ? relative : relative.substr(slash + 1);
+        if (name.empty() || name == "." || name == "..")
+            return -1;
         std::string parent = slash == std::string::npos ? std::string() : relative.substr(0, slash);
         auto key = root + "\n" + parent;
         if (auto found = m_open.find(key); found != m_open.end())
