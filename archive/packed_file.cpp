@@ -340,7 +340,14 @@ bool CPackedFile::RefillTransfer() {
     if (remaining <= 0)
         return false;
     auto want = static_cast<UINT>(std::min<std::int64_t>(remaining, kTransferSize));
-    UINT got = ReadAt(m_pBuffer, want, m_nConsumed);
+    UINT got = 0;
+    std::int64_t inWindow = m_nConsumed - m_nWindowStart;
+    if (m_pWindow && inWindow >= 0 && inWindow + want <= m_nWindowLength) {
+        std::memcpy(m_pBuffer, m_pWindow + inWindow, want);
+        got = want;
+    } else {
+        got = ReadAt(m_pBuffer, want, m_nConsumed);
+    }
     m_nConsumed += got;
     m_nBufCount = static_cast<int>(got);
     m_nBufIndex = 0;

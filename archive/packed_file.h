@@ -88,6 +88,15 @@ class CPackedFile : public CFile {
     // (ArchiveEntry's offset and sizes), without reading the file; false when the entry
     // does not lie within the file. Readers of their own can so decode entries side by side.
     BOOL SelectKnownEntry(std::int64_t headerOffset, DWORD unpackedSize, DWORD packedSize);
+    // Bytes of the file (from offset start on) that the caller has read already: coded data
+    // that lies within them is taken from there instead of being read again. Readers of many
+    // small entries so read a run of them at once. Null for none; the bytes must outlive
+    // their use.
+    void SetReadWindow(const BYTE* bytes, std::int64_t start, std::int64_t length) {
+        m_pWindow = bytes;
+        m_nWindowStart = start;
+        m_nWindowLength = bytes ? length : 0;
+    }
 
     // Decodes the selected entry piece by piece (each at most kPieceSize bytes) into sink,
     // up to m_nUnpackedSize bytes; the pieces joined are the bytes Read gives. With
@@ -238,4 +247,7 @@ class CPackedFile : public CFile {
     int m_nWalkIndex = -1;
     std::int64_t m_nWalkPos = 0;
     DWORD m_nWalkBase = 0;
+    const BYTE* m_pWindow = nullptr;
+    std::int64_t m_nWindowStart = 0;
+    std::int64_t m_nWindowLength = 0;
 };

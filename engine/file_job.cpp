@@ -60,7 +60,7 @@ bool FileWriter::Fail(const std::string& what, int error) {
     return false;
 }
 
-bool FileWriter::Open() {
+bool FileWriter::Open(std::string_view head) {
     std::string why;
     m_folder = m_tree.Acquire(m_job.folder, why);
     if (m_folder < 0) {
@@ -68,7 +68,7 @@ bool FileWriter::Open() {
         m_job.failure = why;
         return false;
     }
-    bool program = IsProgram(m_head);
+    bool program = IsProgram(head);
     std::string name = m_job.way == WriteWay::create ? m_job.name : TempName(m_id, m_job.number);
     mode_t mode = m_job.way == WriteWay::replace ? m_job.keepMode & 07777 : 0644;
     if (program)
@@ -93,14 +93,18 @@ bool FileWriter::Write(const void* data, std::size_t count) {
     const char* bytes = static_cast<const char*>(data);
     m_digest.Update(bytes, count);
     m_job.size += count;
-    if (m_fd < 0) {
+    if (m_fd < 0 && m_head.empty() && count >= kHeadSize) {
+        // The usual case: the first piece tells at once what the file is; one write.
+        if (!Open(std::string_view(bytes, count)))
+            return false;
+    } else if (m_fd < 0) {
         std::size_t take = std::min(count, kHeadSize - m_head.size());
         m_head.append(bytes, take);
         bytes += take;
         count -= take;
         if (m_head.size() < kHeadSize)
             return true;
-        if (!Open())
+        if (!Open(m_head))
             return false;
         if (!WriteAll(m_fd, m_head.data(), m_head.size()))
             return Fail("cannot write it", errno);
@@ -114,7 +118,7 @@ bool FileWriter::Finish() {
     if (m_done)
         return m_job.failure.empty();
     if (m_fd < 0) {
-        if (!Open())
+        if (!Open(m_head))
             return false;
         if (!WriteAll(m_fd, m_head.data(), m_head.size()))
             return Fail("cannot write it", errno);

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "engine/sha256.h"
 
@@ -55,7 +56,8 @@ class FileWriter {
     void Abort(const std::string& why);
 
   private:
-    bool Open();
+    // Makes the file; head, its first bytes, tells whether it is a program.
+    bool Open(std::string_view head);
     bool Fail(const std::string& what, int error);
 
     FolderTree& m_tree;
