@@ -255,16 +255,19 @@ BitCursor CHuffFile::Settled(BitCursor in) {
 
 template <typename Visit>
 int CHuffFile::Walk(BitCursor& in, int from, Visit visit) {
+    // Each node's child is loaded once: it both ends the walk and leads to the next node.
     const Node* const nodes = m_nodes;
     int n = from;
+    int child = nodes[n].child;
     do {
-        if (in.bits < 1)
+        if (in.bits < 1) [[unlikely]]
             TopUp(in);
-        n = nodes[n].child + static_cast<int>(in.rack >> 63);
+        n = child + static_cast<int>(in.rack >> 63);
         in.rack <<= 1;
         --in.bits;
         visit(n);
-    } while (!IsLeaf(nodes[n]));
+        child = nodes[n].child;
+    } while (child >= 0);
     return n;
 }
 

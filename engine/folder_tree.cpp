@@ -204,7 +204,21 @@ std::vector<TargetFolder*> FolderTree::TakePlannedFolders() {
 }
 
 bool FolderTree::MakeFolder(TargetFolder* folder, std::string& why) {
-    int parent = Acquire(folder->m_parent, why);
+    std::lock_guard lock(m_mutex);
+    return MakeLocked(folder, why);
+}
+
+bool FolderTree::OnDisk(const TargetFolder* folder) {
+    std::lock_guard lock(m_mutex);
+    return folder->m_onDisk;
+}
+
+bool FolderTree::MakeLocked(TargetFolder* folder, std::string& why) {
+    if (folder->m_onDisk)
+        return true;
+    if (!MakeLocked(folder->m_parent, why))
+        return false;
+    int parent = DescriptorLocked(folder->m_parent, why);
     if (parent < 0)
         return false;
     bool made = ::mkdirat(parent, folder->m_name.c_str(), 0755) == 0;
@@ -215,7 +229,6 @@ bool FolderTree::MakeFolder(TargetFolder* folder, std::string& why) {
         made = ::fstatat(parent, folder->m_name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
                S_ISDIR(info.st_mode);
     }
-    Release(folder->m_parent);
     if (!made) {
         why = "cannot make the folder " + HostPath(folder) + ": " +
               (error == EEXIST ? "something else has taken its name" : std::strerror(error));
@@ -225,10 +238,8 @@ bool FolderTree::MakeFolder(TargetFolder* folder, std::string& why) {
     return true;
 }
 
-int FolderTree::Acquire(TargetFolder* folder, std::string& why) {
-    std::lock_guard lock(m_mutex);
+int FolderTree::DescriptorLocked(TargetFolder* folder, std::string& why) {
     if (folder->m_fd >= 0) {
-        ++folder->m_users;
         if (folder->m_parent)
             m_open.splice(m_open.end(), m_open, folder->m_lru);
         return folder->m_fd;
@@ -243,10 +254,21 @@ int FolderTree::Acquire(TargetFolder* folder, std::string& why) {
         return -1;
     }
     folder->m_fd = fd;
-    folder->m_users = 1;
     folder->m_lru = m_open.insert(m_open.end(), folder);
     if (m_open.size() > m_budget)
         EvictUnused();
+    return fd;
+}
+
+int FolderTree::Acquire(TargetFolder* folder, std::string& why) {
+    std::lock_guard lock(m_mutex);
+    // A folder the plan makes is made when a file first goes into it, by whichever thread
+    // gets there first.
+    if (!MakeLocked(folder, why))
+        return -1;
+    int fd = DescriptorLocked(folder, why);
+    if (fd >= 0)
+        ++folder->m_users;
     return fd;
 }
 

@@ -8,8 +8,10 @@
 // itself needs no listing at all.
 //
 // Folders are opened below their root by plain names without following symlinks
-// (beneath.h) and kept open while used, up to a budget of descriptors. Planning (FindFolder,
-// FindName, MakeFolder) belongs to one thread; Acquire and Release may be called from any.
+// (beneath.h) and kept open while used, up to a budget of descriptors. A planned folder is
+// made on disk when first acquired (or by MakeFolder), so worker threads make the folders of
+// a plan as they fill them. Planning (FindFolder, FindName) belongs to one thread; Acquire,
+// Release, MakeFolder and OnDisk may be called from any.
 #pragma once
 
 #include <sys/types.h>
@@ -69,7 +71,7 @@ class TargetFolder {
     std::string m_path;
     bool m_created;
     bool m_indexed;
-    bool m_onDisk;
+    bool m_onDisk;                                           // guarded by the tree's mutex
     std::string m_name;                                      // its own name in its parent
     std::unordered_multimap<std::string, NameSlot> m_names;  // by the name folded to lower case
     // Guarded by the tree's mutex.
@@ -105,11 +107,12 @@ class FolderTree {
     // Folders planned by FindFolder and not made yet, parents before their children; the
     // list is emptied.
     std::vector<TargetFolder*> TakePlannedFolders();
-    // Makes a planned folder on disk.
+    // Makes a planned folder on disk, and its planned parents.
     bool MakeFolder(TargetFolder* folder, std::string& why);
+    bool OnDisk(const TargetFolder* folder);
 
-    // The open descriptor of folder, held until Release; -1 with why when it cannot be
-    // opened (a symlink has taken its place, it is gone).
+    // The open descriptor of folder (made first when it is planned), held until Release; -1
+    // with why when it cannot be made or opened (a symlink has taken its place, it is gone).
     int Acquire(TargetFolder* folder, std::string& why);
     void Release(TargetFolder* folder);
 
@@ -120,6 +123,9 @@ class FolderTree {
     };
 
     bool Index(TargetFolder* folder, std::string& why);
+    // With m_mutex held.
+    bool MakeLocked(TargetFolder* folder, std::string& why);
+    int DescriptorLocked(TargetFolder* folder, std::string& why);
     void EvictUnused();
 
     std::vector<Root> m_roots;

@@ -352,16 +352,20 @@ std::vector<TargetFolder*> Transaction::AnnouncePlannedFolders() {
     return planned;
 }
 
-bool Transaction::MakeFolders(const std::vector<TargetFolder*>& planned, std::string& why,
-                              InstallObserver* observer) {
-    for (std::size_t k = 0; k < planned.size(); ++k) {
-        if (!m_tree.MakeFolder(planned[k], why))
+bool Transaction::MakeFolders(const std::vector<TargetFolder*>& planned, std::string& why) {
+    for (TargetFolder* folder : planned) {
+        if (!m_tree.MakeFolder(folder, why))
             return false;
-        m_madeFolders.push_back(m_tree.HostPath(planned[k]));
-        if (observer && k % kIdleStride == kIdleStride - 1)
-            observer->OnIdle();
     }
+    NoteMadeFolders(planned);
     return true;
+}
+
+void Transaction::NoteMadeFolders(const std::vector<TargetFolder*>& planned) {
+    for (TargetFolder* folder : planned) {
+        if (m_tree.OnDisk(folder))
+            m_madeFolders.push_back(m_tree.HostPath(folder));
+    }
 }
 
 bool Transaction::MakePlannedFolders(std::string& why) {
@@ -510,12 +514,16 @@ bool Transaction::InstallArchive(const std::string& archivePath, const std::stri
             return false;
         }
     }
+    // Folders before the files in them; the workers make the folders as they fill them.
+    std::vector<TargetFolder*> planned = AnnouncePlannedFolders();
     for (const FileJob& job : jobs)
         JournalWrite(job);
-    if (!MakePlannedFolders(why) || !WriteJournal(true, why))
+    if (!WriteJournal(true, why))
         return false;
+
     ArchiveSource source(archivePath, std::move(entries));
     std::size_t failed = RunJobs(jobs, source, m_tree, m_journal->Id(), observer);
+    NoteMadeFolders(planned);
     for (std::size_t k = 0; k < failed && k < jobs.size(); ++k)
         NoteWrite(jobs[k]);
     if (failed < jobs.size()) {
@@ -559,11 +567,13 @@ bool Transaction::InstallTree(const SourceTree& tree, const std::string& targetF
     std::vector<TargetFolder*> planned = AnnouncePlannedFolders();
     for (const FileJob& job : jobs)
         JournalWrite(job);
-    if (!WriteJournal(true, why) || !MakeFolders(planned, why, &observer))
+    // The workers make the folders as they fill them.
+    if (!WriteJournal(true, why))
         return false;
 
     TreeSource source(tree);
     std::size_t failed = RunJobs(jobs, source, m_tree, m_journal->Id(), observer);
+    NoteMadeFolders(planned);
     for (std::size_t k = 0; k < failed && k < jobs.size(); ++k)
         NoteWrite(jobs[k]);
     if (failed < jobs.size()) {

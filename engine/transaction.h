@@ -125,8 +125,9 @@ class Transaction {
                     bool* missing = nullptr);
     // The folders planned so far: written down (AnnouncePlannedFolders), then made.
     std::vector<TargetFolder*> AnnouncePlannedFolders();
-    bool MakeFolders(const std::vector<TargetFolder*>& planned, std::string& why,
-                     InstallObserver* observer = nullptr);
+    bool MakeFolders(const std::vector<TargetFolder*>& planned, std::string& why);
+    // The planned folders that are on disk now go into the manifest.
+    void NoteMadeFolders(const std::vector<TargetFolder*>& planned);
     bool MakePlannedFolders(std::string& why);
     // Settles how a file is written over what its slot holds; false with why when it may not be.
     bool PlanWrite(TargetFolder* folder, NameSlot& slot, FileJob& job, std::string& why);
