@@ -14,7 +14,9 @@ namespace {
 // Whether openat2 may be tried: kernels before 5.6 lack it, and some sandboxes refuse it.
 std::atomic<bool> g_openat2Usable{true};
 
-int OpenEachName(int folder, std::string_view relative, int flags, mode_t mode) {
+}  // namespace
+
+int OpenBeneathNameByName(int folder, std::string_view relative, int flags, mode_t mode) {
     int current = folder;
     std::size_t start = 0;
     for (;;) {
@@ -22,6 +24,13 @@ int OpenEachName(int folder, std::string_view relative, int flags, mode_t mode) 
         std::string name(relative.substr(
             start, slash == std::string_view::npos ? relative.npos : slash - start));
         bool last = slash == std::string_view::npos;
+        if (name.empty() || name == "." || name == "..") {
+            // Never a way out of the folder, whatever a damaged record says.
+            if (current != folder)
+                ::close(current);
+            errno = EXDEV;
+            return -1;
+        }
         int next =
             last ? ::openat(current, name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode)
                  : ::openat(current, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -40,8 +49,6 @@ int OpenEachName(int folder, std::string_view relative, int flags, mode_t mode) 
     }
 }
 
-}  // namespace
-
 int OpenBeneath(int folder, std::string_view relative, int flags, mode_t mode) {
     if (relative.empty() || relative == ".")
         return ::openat(folder, ".", flags | O_CLOEXEC, mode);
@@ -58,12 +65,12 @@ int OpenBeneath(int folder, std::string_view relative, int flags, mode_t mode) {
             return -1;
         // EPERM is also a sandbox refusing the call: only a plain open that then succeeds
         // tells the two apart.
-        int fallback = OpenEachName(folder, relative, flags, mode);
+        int fallback = OpenBeneathNameByName(folder, relative, flags, mode);
         if (fallback >= 0 || errno != EPERM)
             g_openat2Usable.store(false, std::memory_order_relaxed);
         return fallback;
     }
-    return OpenEachName(folder, relative, flags, mode);
+    return OpenBeneathNameByName(folder, relative, flags, mode);
 }
 
 }  // namespace aqx

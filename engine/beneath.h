@@ -19,6 +19,9 @@ namespace aqx {
 // errno set: ELOOP when a symlink stands on the way or at the end.
 int OpenBeneath(int folder, std::string_view relative, int flags, mode_t mode = 0);
 
+// The same, name by name with O_NOFOLLOW: the way taken where openat2 is missing.
+int OpenBeneathNameByName(int folder, std::string_view relative, int flags, mode_t mode = 0);
+
 // The folder relative names below folder, opened for listing and for *at calls.
 inline int OpenFolderBeneath(int folder, std::string_view relative) {
     return OpenBeneath(folder, relative, O_RDONLY | O_DIRECTORY);

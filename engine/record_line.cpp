@@ -3,14 +3,23 @@
 namespace aqx {
 
 std::string FormatRecord(std::initializer_list<std::string_view> fields) {
+    std::size_t size = fields.size();
+    for (std::string_view field : fields)
+        size += field.size();
     std::string line;
+    line.reserve(size + 8);
     bool first = true;
     for (std::string_view field : fields) {
         if (!first)
             line += '\t';
         first = false;
-        for (char ch : field) {
-            switch (ch) {
+        // Runs without a byte to escape go in whole: names rarely hold one.
+        while (!field.empty()) {
+            std::size_t plain = field.find_first_of("\\\t\n\r");
+            line.append(field.substr(0, plain));
+            if (plain == std::string_view::npos)
+                break;
+            switch (field[plain]) {
                 case '\\':
                     line += "\\\\";
                     break;
@@ -20,13 +29,11 @@ std::string FormatRecord(std::initializer_list<std::string_view> fields) {
                 case '\n':
                     line += "\\n";
                     break;
-                case '\r':
+                default:
                     line += "\\r";
                     break;
-                default:
-                    line += ch;
-                    break;
             }
+            field.remove_prefix(plain + 1);
         }
     }
     line += '\n';
