@@ -150,7 +150,8 @@ BOOL CFile::Open(LPCSTR path, UINT flags, CFileException* error) {
         Report(error, CFileException::accessDenied, EACCES, path);
         return FALSE;
     }
-    int fd = ::open(openPath.c_str(), access | create | O_CLOEXEC, 0666);
+    int fd = access == O_RDONLY ? aqx::OpenForReading(openPath)
+                                : ::open(openPath.c_str(), access | create | O_CLOEXEC, 0666);
     if (fd < 0) {
         Report(error, CFileException::CauseFromErrno(errno), errno, path);
         return FALSE;
@@ -354,7 +355,7 @@ BOOL CStdioFile::Open(LPCSTR path, UINT flags, CFileException* error) {
                            ? (access == modeWrite ? "wb" : "w+b")
                            : (access == modeWrite ? "ab" : "r+b");
     errno = 0;
-    FILE* stream = std::fopen(host->c_str(), mode);
+    FILE* stream = aqx::OpenStreamAt(*host, mode);
     if (!stream) {
         Report(error, CFileException::CauseFromErrno(errno), errno, path);
         return FALSE;
@@ -490,5 +491,27 @@ std::vector<BYTE> CMemFile::Detach() {
 
 FILE* aqx::OpenStream(LPCSTR path, const char* mode) {
     auto host = ToHostPath(path ? path : "");
-    return host ? std::fopen(host->c_str(), mode) : nullptr;
+    return host ? OpenStreamAt(*host, mode) : nullptr;
+}
+
+int aqx::OpenForReading(const std::string& hostPath) {
+    // Opened without waiting: a FIFO put where a file is expected would otherwise hold the
+    // open until some writer came. Reads then wait as usual (a FIFO without a writer reads as
+    // empty).
+    int fd = ::open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0)
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+FILE* aqx::OpenStreamAt(const std::string& hostPath, const char* mode) {
+    if (std::string_view(mode).find_first_of("wa+") != std::string_view::npos)
+        return std::fopen(hostPath.c_str(), mode);
+    int fd = OpenForReading(hostPath);
+    if (fd < 0)
+        return nullptr;
+    FILE* stream = ::fdopen(fd, mode);
+    if (!stream)
+        ::close(fd);
+    return stream;
 }

@@ -187,4 +187,8 @@ class CMemFile : public CFile {
 namespace aqx {
 // A C stream on the host file that a Windows path names ("rb", "wb", ...); null on failure.
 FILE* OpenStream(LPCSTR path, const char* mode);
+// The same on a host path.
+FILE* OpenStreamAt(const std::string& hostPath, const char* mode);
+// A host file opened for reading without waiting on a FIFO; -1 on failure (errno set).
+int OpenForReading(const std::string& hostPath);
 }  // namespace aqx

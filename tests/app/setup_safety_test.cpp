@@ -254,6 +254,20 @@ TEST_F(SetupSafetyTest, LinksAndPipesInTheCopiedTreeHoldNothingUp) {
     }
 }
 
+// Pipes with no writer in place of the distribution's own files: read as empty, never waited on.
+TEST_F(SetupSafetyTest, PipesInPlaceOfTheDistributionsFilesHoldNothingUp) {
+    for (const char* name : {"Setup.aqx", "License.txt", "App.bmp", "Company.bmp"})
+        ASSERT_EQ(::mkfifo((m_dist + "/" + name).c_str(), 0644), 0) << name;
+    Script("[General]\nDestination=C:\\App\nLicense=1\n");
+    BackgroundProcess setup(m_dist + "/setup", {"--unattended", "--accept-license", "--no-run"},
+                            {"TMPDIR=" + Host("tmp")});
+    ProcessResult run = setup.Wait(60);
+    EXPECT_EQ(run.signal, 0) << "it hung";
+    EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+    EXPECT_NE(run.err.find("too short to be an archive"), std::string::npos) << run.err;
+    EXPECT_FALSE(Exists("drive_c/App"));
+}
+
 TEST_F(SetupSafetyTest, ADamagedNameTableInstallsNothing) {
     struct Case {
         const char* what;
