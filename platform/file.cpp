@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -136,9 +137,10 @@ BOOL CFile::Open(LPCSTR path, UINT flags, CFileException* error) {
     if (replace) {
         // A hidden sibling in the target's folder, so that the rename never crosses devices.
         auto slash = host->rfind('/');
+        // Short whatever the target's name, so that any name the folder takes can be written.
+        static std::atomic<unsigned> serial{0};
         openPath = host->substr(0, slash + 1) + ".~aqx" + std::to_string(::getpid()) + "-" +
-                   std::to_string(reinterpret_cast<std::uintptr_t>(this) & 0xFFFFFF) + "-" +
-                   host->substr(slash + 1);
+                   std::to_string(++serial);
         create = O_CREAT | O_TRUNC | O_EXCL;
         ::unlink(openPath.c_str());
     }

@@ -328,6 +328,19 @@ TEST_F(InstallTest, AnEntryThatMayNotBeWrittenRefusesTheWholeArchive) {
     }
 }
 
+// The longest name a folder takes installs, new or over an older file: the installation's
+// own temporary names stay short.
+TEST_F(InstallTest, TheLongestNamesInstall) {
+    std::string name(255, 'n');
+    std::string deep = "Deep\\" + std::string(240, 'd');
+    BuildArchive("Setup.aqx", kindLzss, {{name, "new long"}, {deep, "new deep"}});
+    WriteFile("drive_c/App/" + name, "old long");
+    RecordingProgressDlg dialog;
+    ASSERT_EQ(Extract(dialog), IDOK) << dialog.m_strFailure.str();
+    EXPECT_EQ(ReadFile("drive_c/App/" + name), "new long");
+    EXPECT_EQ(ReadFile("drive_c/App/Deep/" + std::string(240, 'd')), "new deep");
+}
+
 TEST_F(InstallTest, ATruncatedArchiveLeavesTheOldFilesAndFails) {
     std::string big(200000, 'q');
     for (std::size_t i = 0; i < big.size(); ++i)
