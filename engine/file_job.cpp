@@ -10,6 +10,7 @@
 
 #include "engine/folder_tree.h"
 #include "engine/journal.h"
+#include "platform/file.h"
 
 namespace aqx {
 namespace {
@@ -27,22 +28,6 @@ bool IsProgram(std::string_view head) {
 // The format keeps no modes: a program gets execute permission wherever it is readable.
 mode_t WithExecute(mode_t mode) {
     return mode | ((mode & 0444) >> 2);
-}
-
-bool WriteAll(int fd, const char* data, std::size_t count) {
-    while (count > 0) {
-        ssize_t put = ::write(fd, data, count);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0) {
-            if (put == 0)
-                errno = ENOSPC;
-            return false;
-        }
-        data += put;
-        count -= static_cast<std::size_t>(put);
-    }
-    return true;
 }
 
 }  // namespace
@@ -106,10 +91,10 @@ bool FileWriter::Write(const void* data, std::size_t count) {
             return true;
         if (!Open(m_head))
             return false;
-        if (!WriteAll(m_fd, m_head.data(), m_head.size()))
+        if (!WriteAll(m_fd, m_head))
             return Fail("cannot write it", errno);
     }
-    if (count > 0 && !WriteAll(m_fd, bytes, count))
+    if (count > 0 && !WriteAll(m_fd, std::string_view(bytes, count)))
         return Fail("cannot write it", errno);
     return true;
 }
@@ -120,7 +105,7 @@ bool FileWriter::Finish() {
     if (m_fd < 0) {
         if (!Open(m_head))
             return false;
-        if (!WriteAll(m_fd, m_head.data(), m_head.size()))
+        if (!WriteAll(m_fd, m_head))
             return Fail("cannot write it", errno);
     }
     int fd = std::exchange(m_fd, -1);

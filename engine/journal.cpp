@@ -14,6 +14,7 @@
 #include <filesystem>
 
 #include "engine/record_line.h"
+#include "platform/file.h"
 
 namespace aqx {
 namespace {
@@ -28,18 +29,6 @@ std::string NewId() {
     char id[9];
     std::snprintf(id, sizeof id, "%08x", value);
     return id;
-}
-
-bool WriteAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        ssize_t put = ::write(fd, data.data(), data.size());
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        data.remove_prefix(static_cast<std::size_t>(put));
-    }
-    return true;
 }
 
 }  // namespace

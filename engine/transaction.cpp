@@ -106,18 +106,6 @@ std::string Timestamp() {
     return text;
 }
 
-bool WriteAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        ssize_t put = ::write(fd, data.data(), data.size());
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        data.remove_prefix(static_cast<std::size_t>(put));
-    }
-    return true;
-}
-
 // The folder part of an entry name and its last name.
 std::pair<std::string_view, std::string_view> SplitEntryName(std::string_view name) {
     std::size_t slash = name.find_last_of("\\/");
@@ -514,24 +502,8 @@ bool Transaction::InstallArchive(const std::string& archivePath, const std::stri
             return false;
         }
     }
-    // Folders before the files in them; the workers make the folders as they fill them.
-    std::vector<TargetFolder*> planned = AnnouncePlannedFolders();
-    for (const FileJob& job : jobs)
-        JournalWrite(job);
-    if (!WriteJournal(true, why))
-        return false;
-
     ArchiveSource source(archivePath, std::move(entries));
-    std::size_t failed = RunJobs(jobs, source, m_tree, m_journal->Id(), observer);
-    NoteMadeFolders(planned);
-    for (std::size_t k = 0; k < failed && k < jobs.size(); ++k)
-        NoteWrite(jobs[k]);
-    if (failed < jobs.size()) {
-        m_failedTarget = jobs[failed].target;
-        why = jobs[failed].failure;
-        return false;
-    }
-    return true;
+    return RunPlan(jobs, source, observer, why);
 }
 
 bool Transaction::InstallTree(const SourceTree& tree, const std::string& targetFolder,
@@ -564,14 +536,19 @@ bool Transaction::InstallTree(const SourceTree& tree, const std::string& targetF
             return false;
         }
     }
+    TreeSource source(tree);
+    return RunPlan(jobs, source, observer, why);
+}
+
+bool Transaction::RunPlan(std::vector<FileJob>& jobs, JobSource& source, InstallObserver& observer,
+                          std::string& why) {
+    // Folders before the files in them, all written down before the first file is made; the
+    // workers make the folders as they fill them.
     std::vector<TargetFolder*> planned = AnnouncePlannedFolders();
     for (const FileJob& job : jobs)
         JournalWrite(job);
-    // The workers make the folders as they fill them.
     if (!WriteJournal(true, why))
         return false;
-
-    TreeSource source(tree);
     std::size_t failed = RunJobs(jobs, source, m_tree, m_journal->Id(), observer);
     NoteMadeFolders(planned);
     for (std::size_t k = 0; k < failed && k < jobs.size(); ++k)

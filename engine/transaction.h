@@ -132,6 +132,9 @@ class Transaction {
     // Settles how a file is written over what its slot holds; false with why when it may not be.
     bool PlanWrite(TargetFolder* folder, NameSlot& slot, FileJob& job, std::string& why);
     void NoteWrite(const FileJob& job);
+    // Writes a checked plan down, then installs its files.
+    bool RunPlan(std::vector<FileJob>& jobs, JobSource& source, InstallObserver& observer,
+                 std::string& why);
     // False with why when the folder's file system lacks room for bytes more.
     bool HasRoomFor(TargetFolder* folder, std::uint64_t bytes, std::string& why);
     void JournalWrite(const FileJob& job);

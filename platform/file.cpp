@@ -182,31 +182,24 @@ void CFile::ThrowLastError(CFileException::Cause fallback) const {
 }
 
 UINT CFile::Read(void* buffer, UINT count) {
-    if (m_hFile == hFileNull)
-        throw CFileException(CFileException::invalidFile, EBADF, m_strFileName);
-    auto* out = static_cast<char*>(buffer);
-    UINT done = 0;
-    while (done < count) {
-        ssize_t got = ::read(m_hFile, out + done, count - done);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            ThrowLastError(CFileException::hardIO);
-        }
-        if (got == 0)
-            break;
-        done += static_cast<UINT>(got);
-    }
-    return done;
+    return ReadWith(buffer, count,
+                    [this](char* out, UINT left, UINT) { return ::read(m_hFile, out, left); });
 }
 
 UINT CFile::ReadAt(void* buffer, UINT count, std::int64_t offset) {
+    return ReadWith(buffer, count, [this, offset](char* out, UINT left, UINT done) {
+        return ::pread(m_hFile, out, left, offset + done);
+    });
+}
+
+template <typename ReadSome>
+UINT CFile::ReadWith(void* buffer, UINT count, ReadSome readSome) const {
     if (m_hFile == hFileNull)
         throw CFileException(CFileException::invalidFile, EBADF, m_strFileName);
     auto* out = static_cast<char*>(buffer);
     UINT done = 0;
     while (done < count) {
-        ssize_t got = ::pread(m_hFile, out + done, count - done, offset + done);
+        ssize_t got = readSome(out + done, count - done, done);
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -504,6 +497,35 @@ int aqx::OpenForReading(const std::string& hostPath) {
     if (fd >= 0)
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
+}
+
+bool aqx::WriteAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        ssize_t put = ::write(fd, data.data(), data.size());
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0) {
+            if (put == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        data.remove_prefix(static_cast<std::size_t>(put));
+    }
+    return true;
+}
+
+bool aqx::ReadAll(int fd, std::string& data) {
+    char chunk[16384];
+    for (;;) {
+        ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return true;
+        data.append(chunk, static_cast<std::size_t>(got));
+    }
 }
 
 FILE* aqx::OpenStreamAt(const std::string& hostPath, const char* mode) {

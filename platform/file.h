@@ -9,6 +9,7 @@
 #include <ctime>
 #include <exception>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/cstring.h"
@@ -121,6 +122,10 @@ class CFile : public CObject {
   protected:
     [[noreturn]] void ThrowLastError(
         CFileException::Cause fallback = CFileException::generic) const;
+    // Reads count bytes through readSome (a read or pread of what is left), going on after
+    // short reads and interruptions; fewer only at the end of the file.
+    template <typename ReadSome>
+    UINT ReadWith(void* buffer, UINT count, ReadSome readSome) const;
 
     CString m_strFileName;
 
@@ -191,4 +196,9 @@ FILE* OpenStream(LPCSTR path, const char* mode);
 FILE* OpenStreamAt(const std::string& hostPath, const char* mode);
 // A host file opened for reading without waiting on a FIFO; -1 on failure (errno set).
 int OpenForReading(const std::string& hostPath);
+// Writes all of data to the descriptor, going on after short writes and interruptions; false
+// with errno set on failure (ENOSPC for a write that takes nothing).
+bool WriteAll(int fd, std::string_view data);
+// Appends everything the descriptor has left to read to data; false with errno on failure.
+bool ReadAll(int fd, std::string& data);
 }  // namespace aqx

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/cstring.h"
+#include "platform/file.h"
 #include "platform/path.h"
 
 namespace aqx {
@@ -44,32 +45,6 @@ std::optional<std::string_view> KeyOf(std::string_view line) {
     if (equals == std::string_view::npos)
         return std::nullopt;
     return Trim(trimmed.substr(0, equals));
-}
-
-bool ReadAll(int fd, std::string& data) {
-    char chunk[16384];
-    for (;;) {
-        ssize_t got = ::read(fd, chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return false;
-        if (got == 0)
-            return true;
-        data.append(chunk, static_cast<std::size_t>(got));
-    }
-}
-
-bool WriteAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        ssize_t put = ::write(fd, data.data(), data.size());
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        data.remove_prefix(static_cast<std::size_t>(put));
-    }
-    return true;
 }
 
 std::string Failure(const char* what, const std::string& name, int error) {
