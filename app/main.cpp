@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
     }
     if (options.recover) {
         StartRunLog();
-        int problems = RecoverEarlierRuns();
+        int problems = RecoverEarlierRuns(true);
         return problems == 0 ? kExitInstalled : kExitFailed;
     }
     if (options.unattended) {

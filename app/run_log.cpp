@@ -29,8 +29,10 @@ std::string StartRunLog() {
     return path;
 }
 
-int RecoverEarlierRuns() {
+int RecoverEarlierRuns(bool sayNothingFound) {
     std::vector<std::string> lines = aqx::RecoverInterrupted(InstallStateFolder());
+    if (lines.empty() && sayNothingFound)
+        std::fprintf(stderr, "setup: no installation was left unfinished\n");
     int problems = 0;
     for (const std::string& line : lines) {
         // The first line of each installation taken up says what was done; the others are

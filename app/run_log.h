@@ -10,5 +10,6 @@ std::string StartRunLog();
 
 // Takes up the installations that earlier runs left unfinished (a kill, a power loss): each
 // is rolled back, or finished when it had committed, and a line says so on stderr and in
-// the log. Returns how many things could not be put back.
-int RecoverEarlierRuns();
+// the log (with sayNothingFound, a line says so when there was nothing to take up). Returns
+// how many things could not be put back.
+int RecoverEarlierRuns(bool sayNothingFound = false);
