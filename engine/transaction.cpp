@@ -158,8 +158,11 @@ std::unique_ptr<Transaction> Transaction::Begin(const TransactionOptions& option
     const std::string* windowsPaths[roleCount] = {&transaction->m_destination,
                                                   &options.windowsFolder, &options.systemFolder};
     for (int role = 0; role < roleCount; ++role) {
-        if (!windowsPaths[role]->empty())
-            transaction->m_rolePaths[role] = HostFormsOf(*windowsPaths[role]).lexical;
+        if (windowsPaths[role]->empty())
+            continue;
+        HostForms forms = HostFormsOf(*windowsPaths[role]);
+        transaction->m_rolePaths[role] = forms.lexical;
+        transaction->m_roleCanonical[role] = forms.canonical;
     }
     transaction->m_journal = Journal::Create(options.stateFolder + "/transactions", why);
     if (!transaction->m_journal)
@@ -289,17 +292,17 @@ TargetFolder* Transaction::LocateFolder(const std::string& windowsPath, bool cre
     int best = -1;
     std::string relative;
     std::size_t bestLength = 0;
+    // The deepest target folder that holds the path, as written or with symlinks resolved.
     for (int role = 0; role < roleCount; ++role) {
-        const std::string& folder = m_rolePaths[role];
-        if (folder.empty())
+        if (m_rolePaths[role].empty())
             continue;
-        HostForms forms{folder, HostFormsOf(folder).canonical};
-        for (const std::string* form : {&forms.lexical, &forms.canonical}) {
-            const std::string& candidate = form == &forms.lexical ? path.lexical : path.canonical;
-            if (IsInside(candidate, *form) && (best < 0 || form->size() > bestLength)) {
+        const std::pair<const std::string*, const std::string*> forms[] = {
+            {&path.lexical, &m_rolePaths[role]}, {&path.canonical, &m_roleCanonical[role]}};
+        for (auto [candidate, folder] : forms) {
+            if (IsInside(*candidate, *folder) && (best < 0 || folder->size() > bestLength)) {
                 best = role;
-                bestLength = form->size();
-                relative = Below(candidate, *form);
+                bestLength = folder->size();
+                relative = Below(*candidate, *folder);
             }
         }
     }

@@ -148,7 +148,8 @@ class Transaction {
     std::string m_destination;
     std::unique_ptr<Journal> m_journal;
     FolderTree m_tree;
-    std::string m_rolePaths[roleCount];  // host paths, lexical
+    std::string m_rolePaths[roleCount];      // host paths, as the Windows paths name them
+    std::string m_roleCanonical[roleCount];  // the same with their symlinks resolved
     TargetFolder* m_roles[roleCount] = {};
     std::uint32_t m_changes = 0;
     std::map<std::string, Installed> m_installed;  // by host path
