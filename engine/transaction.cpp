@@ -455,6 +455,7 @@ void Transaction::NoteWrite(const FileJob& job) {
 
 bool Transaction::InstallArchive(const std::string& archivePath, const std::string& targetFolder,
                                  InstallObserver& observer, std::string& why) {
+    m_failedTarget = archivePath;
     if (Interrupted(why))
         return false;
     ArchiveReader reader;

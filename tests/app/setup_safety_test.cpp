@@ -285,6 +285,9 @@ TEST_F(SetupSafetyTest, ADamagedNameTableInstallsNothing) {
         ProcessResult run = RunSetup({"--no-run"});
         EXPECT_EQ(run.exitCode, 1) << c.what << "\n" << run.out << run.err;
         EXPECT_NE(run.err.find(c.told), std::string::npos) << c.what << "\n" << run.err;
+        EXPECT_NE(run.out.find("\\Setup.aqx: the archive is damaged: "), std::string::npos)
+            << c.what << "\n"
+            << run.out;
         EXPECT_FALSE(Exists("drive_c/App")) << c.what;
     }
 }
