@@ -19,10 +19,7 @@ namespace {
 constexpr std::size_t kHeadSize = 4;
 
 bool IsProgram(std::string_view head) {
-    return head.substr(0, 4) ==
-               "\x7f"
-               "ELF" ||
-           head.substr(0, 2) == "#!";
+    return head.substr(0, 4) == "\177ELF" || head.substr(0, 2) == "#!";
 }
 
 // The format keeps no modes: a program gets execute permission wherever it is readable.

@@ -341,6 +341,31 @@ TEST_F(InstallTest, TheLongestNamesInstall) {
     EXPECT_EQ(ReadFile("drive_c/App/Deep/" + std::string(240, 'd')), "new deep");
 }
 
+// The format keeps no modes: programs become executable; a replaced file keeps its mode.
+TEST_F(InstallTest, ProgramsBecomeExecutableAndReplacedFilesKeepTheirMode) {
+    BuildArchive("Setup.aqx", kindHuff,
+                 {{"script", "#!/bin/sh\necho hi\n"},
+                  {"program", std::string("\177ELF\2\1\1", 7) + std::string(100, '\0')},
+                  {"text.txt", "#not a program"},
+                  {"private.txt", "new secret"},
+                  {"x", "#!"}});
+    WriteFile("drive_c/App/private.txt", "old secret");
+    ::chmod((m_driveC + "/App/private.txt").c_str(), 0600);
+    RecordingProgressDlg dialog;
+    ASSERT_EQ(Extract(dialog), IDOK) << dialog.m_strFailure.str();
+    auto mode = [this](const char* name) {
+        struct stat info {};
+        ::stat((m_driveC + "/App/" + name).c_str(), &info);
+        return info.st_mode & 07777;
+    };
+    EXPECT_NE(mode("script") & 0100, 0u);
+    EXPECT_NE(mode("program") & 0100, 0u);
+    EXPECT_NE(mode("x") & 0100, 0u);  // two bytes are enough to tell
+    EXPECT_EQ(mode("text.txt") & 0111, 0u);
+    EXPECT_EQ(mode("private.txt"), 0600u);
+    EXPECT_EQ(ReadFile("drive_c/App/private.txt"), "new secret");
+}
+
 TEST_F(InstallTest, ATruncatedArchiveLeavesTheOldFilesAndFails) {
     std::string big(200000, 'q');
     for (std::size_t i = 0; i < big.size(); ++i)
