@@ -26,7 +26,7 @@ class ExtractionReports : public aqx::InstallObserver {
     void OnFileDone(const aqx::FileJob& job, std::size_t index, std::size_t count) override {
         if (!job.failure.empty()) {
             ReportFileFailed(job.target, job.failure);
-            m_bReported = true;
+            m_reported = true;
             return;
         }
         ReportFileInstalled(job.target);
@@ -37,7 +37,7 @@ class ExtractionReports : public aqx::InstallObserver {
     }
     void OnIdle() override { LetDisplayCatchUp(); }
 
-    bool m_bReported = false;
+    bool m_reported = false;
 
   private:
     CArchiveExtractor& m_extractor;
@@ -70,7 +70,7 @@ bool CArchiveExtractor::Extract(LPCSTR path, DWORD base) {
         CString failed = transaction ? CString(transaction->FailedTarget()) : CString(path);
         ++m_nFailures;
         m_strFailure = failed + ": " + why;
-        if (!reports.m_bReported)
+        if (!reports.m_reported)
             ReportFileFailed(failed, why);
     }
     m_nPercent = 100;

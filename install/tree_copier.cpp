@@ -27,13 +27,13 @@ class CopyReports : public aqx::InstallObserver {
         } else {
             ++m_copier.m_nFailedFiles;
             ReportFileFailed(job.target, job.failure);
-            m_bReported = true;
+            m_reported = true;
         }
         LetDisplayCatchUp();
     }
     void OnIdle() override { LetDisplayCatchUp(); }
 
-    bool m_bReported = false;
+    bool m_reported = false;
 
   private:
     CTreeCopier& m_copier;
@@ -113,7 +113,7 @@ bool CTreeCopier::CopyTree(LPCSTR source, LPCSTR target) {
         return true;
     CString failed = transaction ? CString(transaction->FailedTarget()) : CString(target);
     m_strFailure = failed + ": " + why;
-    if (!reports.m_bReported) {
+    if (!reports.m_reported) {
         ++m_nFailedFiles;
         ReportFileFailed(failed, why);
     }
