@@ -114,12 +114,25 @@ bool Journal::Write(bool durable, std::string& error) {
     // nothing to wait for.
     if (m_waiting.empty())
         return true;
-    if (!WriteAll(m_fd, m_waiting) || (durable && ::fdatasync(m_fd) != 0)) {
+    if (!WriteAll(m_fd, m_waiting) || (durable && (::fdatasync(m_fd) != 0 || !SyncFolder()))) {
         error = "cannot write the installation's journal " + m_path + ": " + std::strerror(errno);
         return false;
     }
     m_waiting.clear();
     return true;
+}
+
+bool Journal::SyncFolder() {
+    // The journal's own name must reach the disk too, once, or a power loss could keep its
+    // records and lose the file that holds them.
+    if (m_folderSynced)
+        return true;
+    std::string folder = m_path.substr(0, m_path.rfind('/'));
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    m_folderSynced = fd >= 0 && ::fsync(fd) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return m_folderSynced;
 }
 
 void Journal::Remove() {

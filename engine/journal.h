@@ -45,10 +45,12 @@ class Journal {
 
   private:
     Journal() = default;
+    bool SyncFolder();
 
     std::string m_id;
     std::string m_path;
     int m_fd = -1;
+    bool m_folderSynced = false;
     std::string m_waiting;
     std::vector<JournalRecord> m_records;
 };
