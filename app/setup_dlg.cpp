@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "app/sequence_dialogs.h"
@@ -192,7 +193,6 @@ void CSetupDlg::RunPostInstall(OwnedTransaction& transaction) {
     app->DoWaitCursor(0);
     ApplyIniAndGroup();
 
-    std::string why;
     if (!m_actionFailures.empty()) {
         transaction.RollBack();
         app->DoWaitCursor(-1);
@@ -202,6 +202,7 @@ void CSetupDlg::RunPostInstall(OwnedTransaction& transaction) {
         ReportFailure("These post-install actions failed:" + list);
         return;
     }
+    std::string why;
     if (!transaction.Commit(why)) {
         app->DoWaitCursor(-1);
         ReportFailure(why);
@@ -220,19 +221,21 @@ void CSetupDlg::RunPostInstall(OwnedTransaction& transaction) {
     app->DoWaitCursor(-1);
 }
 
+void CSetupDlg::AddFailures(std::vector<std::string> failures) {
+    m_actionFailures.insert(m_actionFailures.end(), std::make_move_iterator(failures.begin()),
+                            std::make_move_iterator(failures.end()));
+}
+
 void CSetupDlg::CopyListedFiles() {
-    for (std::string& failure : RunCopyList(ExpandMacros))
-        m_actionFailures.push_back(std::move(failure));
+    AddFailures(RunCopyList(ExpandMacros));
 }
 
 void CSetupDlg::DeleteListedFiles() {
-    for (std::string& failure : RunDeleteList(ExpandMacros))
-        m_actionFailures.push_back(std::move(failure));
+    AddFailures(RunDeleteList(ExpandMacros));
 }
 
 bool CSetupDlg::ApplyIniAndGroup() {
-    for (std::string& failure : RunIniList(ExpandMacros))
-        m_actionFailures.push_back(std::move(failure));
+    AddFailures(RunIniList(ExpandMacros));
     if (!RunProgramGroupStep(ExpandMacros))
         return false;
     // Program Manager comes to the front when it shows the group: the billboard goes back on

@@ -39,6 +39,7 @@ public:
     void ReportFailure(const std::string& why);
     void CopyListedFiles();
     void DeleteListedFiles();
+    void AddFailures(std::vector<std::string> failures);
     std::vector<std::string> m_actionFailures;  // post-install entries that failed
     // The INI values, then the program group; true when the group step ran.
     bool ApplyIniAndGroup();

@@ -27,25 +27,6 @@ NameKind KindOfMode(mode_t mode) {
     return NameKind::other;
 }
 
-NameKind KindOfEntry(int folder, const dirent& entry) {
-    switch (entry.d_type) {
-        case DT_REG:
-            return NameKind::file;
-        case DT_DIR:
-            return NameKind::folder;
-        case DT_LNK:
-            return NameKind::symlink;
-        case DT_UNKNOWN:
-            break;
-        default:
-            return NameKind::other;
-    }
-    struct stat info;
-    if (::fstatat(folder, entry.d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
-        return NameKind::other;
-    return KindOfMode(info.st_mode);
-}
-
 const char* KindWords(NameKind kind) {
     switch (kind) {
         case NameKind::file:
@@ -71,6 +52,36 @@ std::size_t DescriptorBudget() {
 }
 
 }  // namespace
+
+NameKind KindOfEntry(int folder, const dirent& entry) {
+    switch (entry.d_type) {
+        case DT_REG:
+            return NameKind::file;
+        case DT_DIR:
+            return NameKind::folder;
+        case DT_LNK:
+            return NameKind::symlink;
+        case DT_UNKNOWN:
+            break;
+        default:
+            return NameKind::other;
+    }
+    struct stat info;
+    if (::fstatat(folder, entry.d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return NameKind::other;
+    return KindOfMode(info.st_mode);
+}
+
+std::string NotAFileWhy(NameKind kind) {
+    switch (kind) {
+        case NameKind::folder:
+            return "is a folder";
+        case NameKind::symlink:
+            return "is a symbolic link, which the installation does not follow";
+        default:
+            return "is not a plain file";
+    }
+}
 
 std::string FoldName(std::string_view name) {
     std::string folded(name);

@@ -14,6 +14,7 @@
 // Release, MakeFolder and OnDisk may be called from any.
 #pragma once
 
+#include <dirent.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -137,5 +138,12 @@ class FolderTree {
 
 // The name folded as the index keys it: ASCII letters in lower case.
 std::string FoldName(std::string_view name);
+
+// What a listed entry of the open folder is, links not followed (asked of the file system
+// when the listing does not say).
+NameKind KindOfEntry(int folder, const dirent& entry);
+
+// Why a name of that kind cannot be written as a file, for messages: "is a folder", ...
+std::string NotAFileWhy(NameKind kind);
 
 }  // namespace aqx

@@ -164,10 +164,7 @@ std::vector<AbandonedJournal> TakeAbandonedJournals(const std::string& folder) {
             continue;
         }
         std::string text;
-        char chunk[65536];
-        ssize_t got;
-        while ((got = ::read(journal.fd, chunk, sizeof chunk)) > 0)
-            text.append(chunk, static_cast<std::size_t>(got));
+        ReadAll(journal.fd, text);
         journal.records = ParseJournal(text, journal.problem);
         found.push_back(std::move(journal));
     }

@@ -375,13 +375,9 @@ bool Transaction::PlanWrite(TargetFolder* folder, NameSlot& slot, FileJob& job, 
             slot.state = NameState::created;
             return true;
         case NameKind::folder:
-            why = shown + " is a folder";
-            return false;
         case NameKind::symlink:
-            why = shown + " is a symbolic link, which the installation does not follow";
-            return false;
         case NameKind::other:
-            why = shown + " is not a plain file";
+            why = shown + " " + NotAFileWhy(slot.kind);
             return false;
         case NameKind::file:
             break;
@@ -637,10 +633,8 @@ DeleteOutcome Transaction::DeleteFile(const std::string& target, std::string& wh
             why = shown + " is a folder, which is not deleted";
             return DeleteOutcome::failed;
         case NameKind::symlink:
-            why = shown + " is a symbolic link, which the installation does not follow";
-            return DeleteOutcome::failed;
         case NameKind::other:
-            why = shown + " is not a plain file";
+            why = shown + " " + NotAFileWhy(slot.kind);
             return DeleteOutcome::failed;
         case NameKind::file:
             break;
@@ -700,9 +694,7 @@ bool Transaction::SetIniValue(const std::string& file, const std::string& sectio
     NameSlot& slot = *location.slot;
     std::string shown = m_tree.HostPath(location.folder, slot.name);
     if (slot.kind != NameKind::file && slot.kind != NameKind::missing) {
-        why = shown + (slot.kind == NameKind::symlink
-                           ? " is a symbolic link, which the installation does not follow"
-                           : " is not a plain file");
+        why = shown + " " + NotAFileWhy(slot.kind);
         return false;
     }
     int fd = m_tree.Acquire(location.folder, why);

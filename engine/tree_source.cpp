@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "engine/beneath.h"
+#include "engine/folder_tree.h"
 #include "engine/interrupt.h"
 #include "platform/cstring.h"
 
@@ -45,21 +46,13 @@ bool Walk(int fd, const std::string& relative, SourceTree& tree) {
         std::string name = entry->d_name;
         if (name == "." || name == "..")
             continue;
-        unsigned char type = entry->d_type;
-        if (type == DT_UNKNOWN) {
-            struct stat info;
-            type = ::fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ? DT_UNKNOWN
-                   : S_ISREG(info.st_mode)                                      ? DT_REG
-                   : S_ISDIR(info.st_mode)                                      ? DT_DIR
-                   : S_ISLNK(info.st_mode)                                      ? DT_LNK
-                                                                                : DT_FIFO;
-        }
-        if (type == DT_REG) {
+        NameKind kind = KindOfEntry(fd, *entry);
+        if (kind == NameKind::file) {
             files.push_back(std::move(name));
-        } else if (type == DT_DIR) {
+        } else if (kind == NameKind::folder) {
             folders.push_back(std::move(name));
         } else {
-            tree.skipped.push_back(Join(relative, name) + (type == DT_LNK
+            tree.skipped.push_back(Join(relative, name) + (kind == NameKind::symlink
                                                                ? ": a symbolic link is not followed"
                                                                : ": not a plain file or folder"));
         }

@@ -38,6 +38,13 @@ class Folders {
     Folders& operator=(const Folders&) = delete;
 
     const std::string& Id() const { return m_id; }
+    // The names of change number (a record's field, checked to be digits) beside its file.
+    std::string Kept(const std::string& number) const {
+        return KeptName(m_id, static_cast<std::uint32_t>(std::stoul(number)));
+    }
+    std::string Temp(const std::string& number) const {
+        return TempName(m_id, static_cast<std::uint32_t>(std::stoul(number)));
+    }
 
     // The folder holding relative below root, and relative's last name; -1 when it is gone.
     int FolderOf(const std::string& root, const std::string& relative, std::string& name) {
@@ -108,8 +115,7 @@ void UndoIni(Folders& folders, const JournalRecord& r, std::vector<std::string>&
     int folder = folders.FolderOf(r[1], r[2], name);
     if (folder < 0)
         return;
-    auto n = static_cast<std::uint32_t>(std::stoul(r[3]));
-    std::string temp = TempName(folders.Id(), n);
+    std::string temp = folders.Temp(r[3]);
     ::unlinkat(folder, temp.c_str(), 0);
     if (!Exists(folder, name))
         return;
@@ -143,10 +149,10 @@ void UndoIni(Folders& folders, const JournalRecord& r, std::vector<std::string>&
         ::unlinkat(folder, name.c_str(), 0);
 }
 
-// Puts the kept copy number n back in place of name.
-void PutBack(int folder, const std::string& id, const std::string& number, const std::string& name,
+// Puts the kept copy of change number back in place of name.
+void PutBack(const Folders& folders, int folder, const std::string& number, const std::string& name,
              const std::string& shown, std::vector<std::string>& problems) {
-    std::string kept = KeptName(id, static_cast<std::uint32_t>(std::stoul(number)));
+    std::string kept = folders.Kept(number);
     if (!Exists(folder, kept))
         return;  // never kept aside: the file was not touched
     if (::renameat(folder, kept.c_str(), folder, name.c_str()) != 0)
@@ -166,8 +172,7 @@ void UndoOne(Folders& folders, const JournalRecord& r, std::vector<std::string>&
     }
     if (kind == "manifest") {
         auto [folderPath, name] = SplitHost(r[1]);
-        std::string temp =
-            folderPath + "/" + TempName(folders.Id(), static_cast<std::uint32_t>(std::stoul(r[2])));
+        std::string temp = folderPath + "/" + folders.Temp(r[2]);
         ::unlink(temp.c_str());
         return;
     }
@@ -176,10 +181,10 @@ void UndoOne(Folders& folders, const JournalRecord& r, std::vector<std::string>&
         int folder = ::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (folder < 0)
             return;
-        std::string temp = TempName(folders.Id(), static_cast<std::uint32_t>(std::stoul(r[2])));
+        std::string temp = folders.Temp(r[2]);
         ::unlinkat(folder, temp.c_str(), 0);
         if (r[3] == "1") {
-            PutBack(folder, folders.Id(), r[2], name, r[1], problems);
+            PutBack(folders, folder, r[2], name, r[1], problems);
         } else if (::unlinkat(folder, name.c_str(), 0) != 0 && errno != ENOENT) {
             problems.push_back("cannot remove " + r[1] + ": " + Why(errno));
         }
@@ -204,10 +209,10 @@ void UndoOne(Folders& folders, const JournalRecord& r, std::vector<std::string>&
         if (::unlinkat(folder, name.c_str(), 0) != 0 && errno != ENOENT)
             problems.push_back("cannot remove " + shown + ": " + Why(errno));
     } else if (r.size() >= 4) {
-        std::string temp = TempName(folders.Id(), static_cast<std::uint32_t>(std::stoul(r[3])));
+        std::string temp = folders.Temp(r[3]);
         ::unlinkat(folder, temp.c_str(), 0);
         if (kind != "rewrite")
-            PutBack(folder, folders.Id(), r[3], name, shown, problems);
+            PutBack(folders, folder, r[3], name, shown, problems);
     }
 }
 
@@ -260,16 +265,14 @@ std::vector<std::string> FinishCommitted(const std::vector<JournalRecord>& recor
             // Written beside its place before the commit; it takes its place now (again,
             // after a kill: a rename that is done already finds no temporary file).
             auto [folderPath, name] = SplitHost(r[1]);
-            std::string temp = folderPath + "/" +
-                               TempName(folders.Id(), static_cast<std::uint32_t>(std::stoul(r[2])));
+            std::string temp = folderPath + "/" + folders.Temp(r[2]);
             if (::rename(temp.c_str(), r[1].c_str()) != 0 && errno != ENOENT)
                 problems.push_back("cannot put the manifest " + r[1] + " in place: " + Why(errno));
             continue;
         }
         if (kind == "path" && r[3] == "1") {
             auto [folderPath, name] = SplitHost(r[1]);
-            std::string kept = folderPath + "/" +
-                               KeptName(folders.Id(), static_cast<std::uint32_t>(std::stoul(r[2])));
+            std::string kept = folderPath + "/" + folders.Kept(r[2]);
             if (::unlink(kept.c_str()) != 0 && errno != ENOENT)
                 problems.push_back("cannot remove " + kept + ": " + Why(errno));
             continue;
@@ -280,10 +283,9 @@ std::vector<std::string> FinishCommitted(const std::vector<JournalRecord>& recor
         int folder = folders.FolderOf(r[1], r[2], name);
         if (folder < 0)
             continue;
-        auto n = static_cast<std::uint32_t>(std::stoul(r[3]));
-        ::unlinkat(folder, TempName(folders.Id(), n).c_str(), 0);
+        ::unlinkat(folder, folders.Temp(r[3]).c_str(), 0);
         if ((kind == "replace" || kind == "delete") &&
-            ::unlinkat(folder, KeptName(folders.Id(), n).c_str(), 0) != 0 && errno != ENOENT)
+            ::unlinkat(folder, folders.Kept(r[3]).c_str(), 0) != 0 && errno != ENOENT)
             problems.push_back("cannot remove the old copy of " + folders.HostPath(r[1], r[2]) +
                                ": " + Why(errno));
     }

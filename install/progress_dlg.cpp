@@ -53,13 +53,10 @@ void CProgressDlg::OnTimer(std::uintptr_t) {
         m_strFailure = failure.what();
         aqx::Log(aqx::LogLevel::error, "installation stopped: %s", failure.what());
     }
-    if (own) {
-        if (installed && !own.Commit(why)) {
-            installed = false;
-            m_strFailure = why;
-        } else if (!installed) {
-            own.RollBack();
-        }
+    // A transaction of its own that does not commit is rolled back when it goes.
+    if (own && installed && !own.Commit(why)) {
+        installed = false;
+        m_strFailure = why;
     }
     aqx::Log(installed ? aqx::LogLevel::info : aqx::LogLevel::error, "installation %s",
              installed ? "complete" : "incomplete");
