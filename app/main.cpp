@@ -2,12 +2,15 @@
 // runs the same installation without a user (see unattended.h).
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 
 #include "app/run_log.h"
 #include "app/setup_app.h"
 #include "app/unattended.h"
 #include "engine/interrupt.h"
 #include "platform/display.h"
+#include "platform/version.h"
+#include "platform/xdg.h"
 
 namespace {
 
@@ -17,7 +20,40 @@ constexpr const char* kUsage =
     "usage: setup\n"
     "       setup --unattended [--destination=PATH] [--accept-license] [--no-run] "
     "[--screenshots=DIR]\n"
-    "       setup --recover\n";
+    "       setup --recover\n"
+    "       setup --help | --version\n";
+
+constexpr const char* kHelp =
+    "\n"
+    "Installs the application whose distribution this program stands in: Setup.ini beside\n"
+    "it (plain or QX10-compressed) says what to install and where.\n"
+    "\n"
+    "Without options setup shows its window on the X display and asks the user.\n"
+    "  --unattended        install without a user, answering the dialogs from the options\n"
+    "  --destination=PATH  the folder to install into (default: the script's); a Windows\n"
+    "                      path (C:\\Apps\\X) or a host one (/opt/x, ~/apps/x, or relative\n"
+    "                      to the current folder)\n"
+    "  --accept-license    accept the license agreement (without it the run stops, status 3)\n"
+    "  --no-run            do not start the installed program at the end\n"
+    "  --screenshots=DIR   save a PNG of each dialog into DIR\n"
+    "  --recover           finish or undo installations that a kill or a power loss left\n"
+    "                      unfinished, then stop (every run of setup does this first)\n"
+    "  --help              show this help and stop\n"
+    "  --version           show the version and stop\n"
+    "\n"
+    "Exit status: 0 installed, 1 failed or cancelled (everything undone), 2 bad usage, no\n"
+    "display, no home folder or no readable Setup.ini, 3 license not accepted.\n";
+
+// Drive C: and the menus live in the home folder: without one there is nowhere to install.
+bool HasHome(bool withDisplay) {
+    std::string why = aqx::MissingHomeReason();
+    if (why.empty())
+        return true;
+    std::fprintf(stderr, "setup: %s\n", why.c_str());
+    if (withDisplay)
+        AfxMessageBox(why.c_str(), MB_OK | MB_ICONERROR);
+    return false;
+}
 
 }  // namespace
 
@@ -25,12 +61,23 @@ int main(int argc, char** argv) {
     // A file-size limit then fails the write that passes it, which is reported and leaves
     // the old file, instead of killing the installer with its dialog open.
     std::signal(SIGXFSZ, SIG_IGN);
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::printf("%s%s", kUsage, kHelp);
+        return kExitInstalled;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("setup (aqx) %s\n", aqx::kVersion);
+        return kExitInstalled;
+    }
     UnattendedOptions options;
     std::string error;
     if (!ParseSetupArguments(argc, argv, options, error)) {
         std::fprintf(stderr, "setup: %s\n%s", error.c_str(), kUsage);
         return kExitUsage;
     }
+    bool display = !options.unattended && !options.recover && aqx::X11Available();
+    if (!HasHome(display))
+        return kExitUsage;
     if (options.recover) {
         StartRunLog();
         int problems = RecoverEarlierRuns(true);
@@ -42,7 +89,7 @@ int main(int argc, char** argv) {
         aqx::EndWithInterrupt();
         return status;
     }
-    if (!aqx::X11Available()) {
+    if (!display) {
         std::fprintf(
             stderr,
             "setup: there is no display to show the installation on (DISPLAY is not set or "
@@ -51,7 +98,7 @@ int main(int argc, char** argv) {
     }
     StartRunLog();
     RecoverEarlierRuns();
-    int status = AfxWinMain();
+    AfxWinMain();
     aqx::EndWithInterrupt();
-    return status;
+    return ExitStatusOf(theApp);
 }

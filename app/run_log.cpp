@@ -29,6 +29,11 @@ std::string StartRunLog() {
     return path;
 }
 
+std::string RunLogPath() {
+    const char* path = std::getenv("AQX_LOG");
+    return path ? path : "";
+}
+
 int RecoverEarlierRuns(bool sayNothingFound) {
     std::vector<std::string> lines = aqx::RecoverInterrupted(InstallStateFolder());
     if (lines.empty() && sayNothingFound)

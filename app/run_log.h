@@ -8,6 +8,9 @@
 // AQX_LOG set, returns that path and changes nothing. Empty when no file could be made.
 std::string StartRunLog();
 
+// The host path of this run's log; empty when there is none.
+std::string RunLogPath();
+
 // Takes up the installations that earlier runs left unfinished (a kill, a power loss): each
 // is rolled back, or finished when it had committed, and a line says so on stderr and in
 // the log (with sayNothingFound, a line says so when there was nothing to take up). Returns

@@ -1,6 +1,7 @@
 #include "app/setup_app.h"
 
 #include "app/setup_dlg.h"
+#include "platform/log.h"
 
 BOOL CSetupApp::InitInstance() {
     Enable3dControlsStatic();
@@ -11,6 +12,15 @@ BOOL CSetupApp::InitInstance() {
     billboard.DoModal();
     m_pMainWnd = nullptr;
     m_bInstalled = billboard.m_bInstalled;
+    m_bScriptMissing = billboard.m_bScriptMissing;
     m_strDestination = billboard.m_strDestination;
     return FALSE;
+}
+
+int ExitStatusOf(const CSetupApp& app) {
+    if (app.m_bScriptMissing)
+        return kExitUsage;
+    if (!app.m_bInstalled || aqx::LoggedErrorCount() > 0)
+        return kExitFailed;
+    return kExitInstalled;
 }

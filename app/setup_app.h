@@ -14,5 +14,15 @@ public:
     bool m_bStartProgram = true;
     bool m_bUnattended = false;  // no user to answer a message box
     bool m_bInstalled = false;
+    bool m_bScriptMissing = false;  // Setup.ini was not there or could not be read
     CString m_strDestination;
 };
+
+// Exit statuses of a run.
+inline constexpr int kExitInstalled = 0;
+inline constexpr int kExitFailed = 1;  // failed or cancelled: nothing of it was kept
+inline constexpr int kExitUsage = 2;   // bad arguments, no display, no home, no script
+inline constexpr int kExitLicenseDeclined = 3;
+
+// How a run that has ended went: installed with every step carried out, or why not.
+int ExitStatusOf(const CSetupApp& app);

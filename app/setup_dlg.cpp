@@ -7,11 +7,14 @@
 #include <iterator>
 #include <string>
 
+#include "app/run_log.h"
 #include "app/sequence_dialogs.h"
 #include "install/post_install.h"
 #include "install/progress_dlg.h"
 #include "engine/interrupt.h"
+#include "lzhuf/qx10_file.h"
 #include "platform/log.h"
+#include "platform/path.h"
 #include "platform/resource.h"
 #include "platform/shell.h"
 #include "res/resource_ids.h"
@@ -47,7 +50,10 @@ BOOL CSetupDlg::OnInitDialog() {
 
     CString source;
     GetSourceFolder(source);
-    GetSetupScript().Load(source + "Setup.ini", FALSE);
+    // The distribution may carry its script compressed; its magic tells.
+    m_strScriptPath = source + "Setup.ini";
+    BOOL compressed = aqx::IsQx10File(m_strScriptPath) ? TRUE : FALSE;
+    m_bScriptMissing = !GetSetupScript().Load(m_strScriptPath, compressed);
 
     HDC screen = ::GetDC(nullptr);
     if (FileExists(source + "App.bmp")) m_bmpApp.Load(screen, source + "App.bmp", 0, 0, FALSE);
@@ -61,6 +67,16 @@ BOOL CSetupDlg::OnInitDialog() {
 void CSetupDlg::OnTimer(std::uintptr_t) {
     KillTimer(kSequenceTimer);
     Default();
+    if (m_bScriptMissing) {
+        auto host = aqx::ToHostPath(m_strScriptPath.str());
+        aqx::Log(aqx::LogLevel::error, "the setup script %s is missing or cannot be read",
+                 m_strScriptPath.GetString());
+        Tell("The setup script " + m_strScriptPath.str() + " (" + host.value_or("?") +
+                 ") is missing or cannot be read, so there is nothing to install.",
+             MB_ICONERROR);
+        OnCancel();
+        return;
+    }
     CString title;
     GetSetupScript().GetValue("General", "Title", title);
     SetWindowText(title);
@@ -89,8 +105,11 @@ void CSetupDlg::RunSequence() {
     for (;;) {
         CDestinationDlg destination;
         if (destination.DoModal() != IDOK) return;
+        // Typed as a host path ("/opt/app", "~/apps", "out") or a Windows one: from here on
+        // it is the Windows path it names, so every macro and action sees one form.
+        std::string typed = destination.m_strPath.str();
         std::string why;
-        if (transaction.Begin(destination.m_strPath, why)) break;
+        if (transaction.Begin(aqx::TypedPathToWindows(typed).value_or(typed), why)) break;
         aqx::Log(aqx::LogLevel::error, "destination refused: %s", why.c_str());
         std::fprintf(stderr, "setup: %s\n", why.c_str());
         if (m_bUnattended) return;
@@ -117,9 +136,19 @@ void CSetupDlg::ReportFailure(const std::string& why) {
         text = "The installation was interrupted and everything it had done was undone.";
     if (!why.empty())
         text += "\n\n" + why;
-    std::fprintf(stderr, "setup: %s\n", text.c_str());
-    if (!m_bUnattended && !aqx::InterruptSignal())
-        AfxMessageBox(text.c_str(), MB_OK | MB_ICONERROR);
+    if (std::string log = RunLogPath(); !log.empty())
+        text += "\n\nThe log is " + log + ".";
+    if (aqx::InterruptSignal()) {
+        std::fprintf(stderr, "setup: %s\n", text.c_str());
+        return;  // the user stopped it: no box to wait on
+    }
+    Tell(text, MB_ICONERROR);
+}
+
+void CSetupDlg::Tell(const std::string& text, UINT icon) {
+    std::fprintf(icon == MB_ICONINFORMATION ? stdout : stderr, "setup: %s\n", text.c_str());
+    if (!m_bUnattended)
+        AfxMessageBox(text.c_str(), MB_OK | icon);
 }
 
 BOOL CSetupDlg::OnEraseBkgnd(HDC dc) {
@@ -211,9 +240,20 @@ void CSetupDlg::RunPostInstall(OwnedTransaction& transaction) {
     m_bInstalled = true;
 
     CString command;
+    bool runs = GetSetupScript().GetValue("General", "Run", command) && !command.IsEmpty();
+    if (!runs && !m_bUnattended) {
+        // Nothing starts to show that it worked: say where the files went.
+        CString name;
+        GetSetupScript().GetValue("General", "Name", name);
+        auto host = aqx::ToHostPath(m_strDestination.str());
+        Tell((name.IsEmpty() ? std::string("The application") : name.str()) +
+                 " was installed into " + m_strDestination.str() +
+                 (host ? " (" + *host + ")." : "."),
+             MB_ICONINFORMATION);
+    }
     if (!m_bStartProgram) {
         aqx::Log(aqx::LogLevel::info, "the installed program is not started, as asked");
-    } else if (GetSetupScript().GetValue("General", "Run", command)) {
+    } else if (runs) {
         command = ExpandMacros(command);
         command.MakeLower();
         StartProgramOrDocument(command);

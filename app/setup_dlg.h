@@ -22,6 +22,7 @@ public:
     bool m_bInstalled = false;  // every file installed, every action carried out, committed
     bool m_bStartProgram = true;  // the "Run" step may start the installed program
     bool m_bUnattended = false;   // failures go to stderr only, with no message box
+    bool m_bScriptMissing = false;  // Setup.ini was not there or could not be read
 
   protected:
     void OnPaint() override;
@@ -35,8 +36,11 @@ public:
     // installation is then rolled back and nothing is started.
     void RunPostInstall(OwnedTransaction& transaction);
     // Tells the user (stderr, and a message box when there is a user) why the installation
-    // ended without installing anything.
+    // ended without installing anything, and where the log is.
     void ReportFailure(const std::string& why);
+    // A message for the user: on stderr (stdout for news that is good), and in a message box
+    // when there is a user to read it.
+    void Tell(const std::string& text, UINT icon);
     void CopyListedFiles();
     void DeleteListedFiles();
     void AddFailures(std::vector<std::string> failures);
@@ -44,6 +48,7 @@ public:
     // The INI values, then the program group; true when the group step ran.
     bool ApplyIniAndGroup();
 
+    CString m_strScriptPath;
     HICON m_hIcon;
     CTransparentBitmap m_bmpApp;
     CTransparentBitmap m_bmpCompany;

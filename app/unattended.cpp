@@ -208,16 +208,16 @@ int RunUnattended(const UnattendedOptions& options) {
     SetInstallWatcher(nullptr);
     headless::ClearSteps();
 
-    int status = kExitInstalled;
+    int status = ExitStatusOf(*app);
     if (answerer.m_bLicenseDeclined) {
         status = kExitLicenseDeclined;
+    } else if (app->m_bScriptMissing) {
+        // Said already: there was nothing to install.
     } else if (!app->m_bInstalled) {
         std::printf("setup: the installation did not complete; nothing of it was kept\n");
-        status = kExitFailed;
     } else if (std::size_t errors = aqx::LoggedErrorCount(); errors > 0) {
         std::printf("setup: installed into %s, but %zu step(s) failed\n",
                     app->m_strDestination.GetString(), errors);
-        status = kExitFailed;
     } else {
         auto host = aqx::ToHostPath(app->m_strDestination.str());
         std::printf("setup: installed into %s (%s)\n", app->m_strDestination.GetString(),

@@ -10,6 +10,8 @@
 
 #include <string>
 
+#include "app/setup_app.h"
+
 struct UnattendedOptions {
     bool unattended = false;
     bool recover = false;  // only take up installations that earlier runs left unfinished
@@ -19,12 +21,6 @@ struct UnattendedOptions {
     bool startProgram = true;
     std::string screenshotFolder;  // host folder for a PNG of each dialog; empty for none
 };
-
-// Exit statuses of a run.
-inline constexpr int kExitInstalled = 0;
-inline constexpr int kExitFailed = 1;
-inline constexpr int kExitUsage = 2;
-inline constexpr int kExitLicenseDeclined = 3;
 
 // Reads setup's arguments; false with error set when they cannot be understood.
 bool ParseSetupArguments(int argc, char** argv, UnattendedOptions& options, std::string& error);

@@ -1,6 +1,7 @@
 #include "platform/path.h"
 
 #include "platform/cstring.h"
+#include "platform/xdg.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -134,11 +135,6 @@ std::optional<std::string> FindNameNoCase(const std::string& folder, const std::
     return best;
 }
 
-std::string HomeFolder() {
-    const char* home = std::getenv("HOME");
-    return home && *home ? home : "/tmp";
-}
-
 std::string MakeAbsolute(std::string folder) {
     while (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
@@ -171,9 +167,10 @@ std::optional<std::string> DriveRoot(char letter) {
     if (configured && *configured) {
         root = MakeAbsolute(configured);
     } else if (letter == 'C') {
-        const char* data = std::getenv("XDG_DATA_HOME");
-        std::string base = data && *data ? std::string(data) : HomeFolder() + "/.local/share";
-        root = MakeAbsolute(base + "/aqx/drive_c");
+        std::string data = XdgDataHome();
+        if (data.empty())
+            return std::nullopt;  // no home to hold it: never a shared folder instead
+        root = data + "/aqx/drive_c";
     } else {
         return std::nullopt;
     }
@@ -229,7 +226,12 @@ std::optional<std::string> ToHostPath(std::string_view windowsPath) {
 }
 
 std::string ToWindowsPath(std::string_view hostPath) {
-    std::string host = MakeAbsolute(std::string(hostPath));
+    // ".." resolved on the host path first: it may leave a drive's folder, which the names
+    // under the drive alone could not show.
+    std::string host =
+        std::filesystem::path(MakeAbsolute(std::string(hostPath))).lexically_normal().string();
+    while (host.size() > 1 && host.back() == '/')
+        host.pop_back();
     char bestDrive = 'Z';
     std::size_t bestLength = 1;
     for (char letter = 'A'; letter < 'Z'; ++letter) {
@@ -250,6 +252,19 @@ std::string ToWindowsPath(std::string_view hostPath) {
     parsed.drive = bestDrive;
     AppendNames(std::string_view(host).substr(bestDrive == 'Z' ? 0 : bestLength), parsed.names);
     return FormatWindowsPath(parsed);
+}
+
+std::optional<std::string> TypedPathToWindows(std::string_view typed) {
+    std::string text(typed);
+    if (text == "~" || text.starts_with("~/")) {
+        auto home = HomeFolder();
+        if (!home)
+            return std::nullopt;
+        text = *home + text.substr(1);
+    }
+    if (text.starts_with('/') && !text.starts_with("//"))
+        return ToWindowsPath(text);
+    return FullWindowsPath(text);
 }
 
 namespace {

@@ -33,6 +33,12 @@ std::optional<std::string> ToHostPath(std::string_view windowsPath);
 // closely (Z: for anything outside the other drives).
 std::string ToWindowsPath(std::string_view hostPath);
 
+// The Windows path of a path as a user types it: a Windows path ("C:\Apps", "\Apps"), a
+// host path ("/opt/app", on the drive whose folder holds it most closely), "~" or "~/apps"
+// in the home folder, or a path relative to the current folder. nullopt when it names no
+// place on this machine (an unmapped drive, "~" without a home).
+std::optional<std::string> TypedPathToWindows(std::string_view typed);
+
 // Windows wildcard match without regard to case: "*" and "?", "*.*" matches every name,
 // a pattern ending in "." matches only names without a dot, "name.*" also matches "name".
 bool MatchesWildcard(std::string_view pattern, std::string_view name);

@@ -1,14 +1,36 @@
 #include "platform/xdg.h"
 
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string_view>
 
 namespace aqx {
 namespace {
 
-std::string Home() {
-    const char* home = std::getenv("HOME");
-    return home && *home == '/' ? home : "/tmp";
+bool IsWritableFolder(const char* path) {
+    struct stat info;
+    return path && *path == '/' && ::stat(path, &info) == 0 && S_ISDIR(info.st_mode) &&
+           ::access(path, W_OK | X_OK) == 0;
+}
+
+std::string PasswordDatabaseHome() {
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found ||
+        !found->pw_dir)
+        return {};
+    return found->pw_dir;
+}
+
+// A base folder under the home, or empty when there is no home to put it in.
+std::string UnderHome(const char* relative) {
+    auto home = HomeFolder();
+    return home ? *home + relative : std::string();
 }
 
 // The value of an absolute-path variable, or the fallback.
@@ -41,12 +63,37 @@ std::vector<std::string> List(const char* variable, std::string_view fallback) {
 
 }  // namespace
 
+std::optional<std::string> HomeFolder() {
+    const char* home = std::getenv("HOME");
+    if (IsWritableFolder(home))
+        return std::string(home);
+    std::string recorded = PasswordDatabaseHome();
+    if (IsWritableFolder(recorded.c_str()))
+        return recorded;
+    return std::nullopt;
+}
+
+std::string MissingHomeReason() {
+    if (!XdgDataHome().empty() && !XdgConfigHome().empty())
+        return {};
+    const char* home = std::getenv("HOME");
+    std::string why = home && *home
+                          ? "HOME (" + std::string(home) + ") is not a folder you can write"
+                          : "HOME is not set";
+    std::string recorded = PasswordDatabaseHome();
+    why += recorded.empty() ? " and the user database gives no home folder"
+                            : ", nor is the home folder " + recorded + " of the user database";
+    return "there is no home folder to install into: " + why +
+           ". Set HOME to your home folder, or XDG_DATA_HOME and XDG_CONFIG_HOME to folders "
+           "you can write.";
+}
+
 std::string XdgDataHome() {
-    return Single("XDG_DATA_HOME", Home() + "/.local/share");
+    return Single("XDG_DATA_HOME", UnderHome("/.local/share"));
 }
 
 std::string XdgConfigHome() {
-    return Single("XDG_CONFIG_HOME", Home() + "/.config");
+    return Single("XDG_CONFIG_HOME", UnderHome("/.config"));
 }
 
 std::vector<std::string> XdgDataDirs() {

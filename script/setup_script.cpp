@@ -11,9 +11,9 @@
 
 namespace {
 
-// Expands a compressed script into a new temporary file and returns its path (empty when
-// no temporary file could be made). Whatever the expansion leaves there is what gets
-// parsed: a failed one gives an empty store, which is only logged.
+// Expands a compressed script into a new temporary file and returns its path; empty when
+// no temporary file could be made or the script does not expand whole (a damaged script
+// is no script: half of one would install something other than its author meant).
 CString ExpandScript(const CString& path) {
     CString expanded = MakeTempFileName();
     if (expanded.IsEmpty()) {
@@ -22,13 +22,16 @@ CString ExpandScript(const CString& path) {
         return expanded;
     }
     CLzhufCodec codec;
-    if (!codec.ConvertFile(path, expanded, 0)) {
-        aqx::Log(aqx::LogLevel::warning, "the compressed setup script %s cannot be read", path.GetString());
-    } else if (codec.GetStreamStatus() != Qx10StreamStatus::complete) {
-        aqx::Log(aqx::LogLevel::warning, "the compressed setup script %s is damaged or not compressed",
-                 path.GetString());
-    }
-    return expanded;
+    const char* fault = nullptr;
+    if (!codec.ConvertFile(path, expanded, 0))
+        fault = "cannot be read";
+    else if (codec.GetStreamStatus() != Qx10StreamStatus::complete)
+        fault = "is damaged or not compressed";
+    if (!fault)
+        return expanded;
+    aqx::Log(aqx::LogLevel::error, "the compressed setup script %s %s", path.GetString(), fault);
+    DeleteFileQuietly(expanded);
+    return CString();
 }
 
 }  // namespace
@@ -53,8 +56,10 @@ BOOL CSetupScript::Load(LPCSTR path, BOOL compressed) {
     try {
         Parse(file);
     } catch (const CFileException& error) {
-        // What was read before the failure stays; the installer goes on as with a short file.
+        // Part of a script is not the script: what was read stays, but the load failed.
         aqx::Log(aqx::LogLevel::error, "reading the setup script: %s", error.what());
+        file.Abort();
+        return FALSE;
     }
     file.Abort();
     return TRUE;

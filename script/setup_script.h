@@ -16,7 +16,8 @@ class CStdioFile;
 class CSetupScript : public CObject {
   public:
     // Reads the file into the store (adding to what it holds); false when the file cannot be
-    // opened. A compressed file is expanded into a temporary copy first.
+    // opened or read to its end. A compressed file is expanded into a temporary copy first;
+    // one that does not expand whole fails the load.
     BOOL Load(LPCSTR path, BOOL compressed = FALSE);
 
     // Parses lines from an open text file into the store.

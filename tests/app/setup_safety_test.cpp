@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -197,9 +198,9 @@ TEST_F(SetupSafetyTest, DestinationsThatMayNotBeUsedAreRefusedBeforeAnyWrite) {
     }
 }
 
-// A relative destination names a folder below the one setup was started from, for every step:
-// the copy, the macros of the actions and the progress.
-TEST_F(SetupSafetyTest, ARelativeDestinationIsBelowTheStartingFolder) {
+// A destination typed as a host path is the Windows path it names, for every step: the
+// copy, the macros of the actions and the progress.
+TEST_F(SetupSafetyTest, HostPathsTypedAsTheDestinationAreTheWindowsPathsTheyName) {
     WriteFile("dist/Payload/a.txt", "a");
     WriteFile("dist/Payload/sub/b.txt", "b");
     Script(
@@ -207,17 +208,36 @@ TEST_F(SetupSafetyTest, ARelativeDestinationIsBelowTheStartingFolder) {
         "[Ini]\n1=$(Destination)\\\tApp.ini\tS\tDir\t$(Destination)\n");
     Snapshot dist = Take("dist");
     fs::create_directories(Host("work"));
-    fs::current_path(Host("work"));
-    ProcessResult run = RunSetup({"--destination=out", "--no-run"});
-    fs::current_path(Host(""));
-    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-    EXPECT_EQ(ReadFile("work/out/a.txt"), "a");
-    EXPECT_EQ(ReadFile("work/out/sub/b.txt"), "b");
-    EXPECT_NE(ReadFile("work/out/App.ini").find("Dir=Z:" + std::string(1, '\\')), std::string::npos)
-        << ReadFile("work/out/App.ini");
+    fs::create_directories(Host("home"));
+    std::string root = "Z:" + m_root;
+    std::replace(root.begin(), root.end(), '/', '\\');
+    struct Case {
+        std::string typed, folder, windows;  // folder: where the files go, below the test's
+    };
+    for (const Case& c :
+         {Case{"out", "work/out", root + "\\work\\out"},
+          Case{"../work/./rel/", "work/rel", root + "\\work\\rel"},
+          Case{Host("abs/x"), "abs/x", root + "\\abs\\x"},
+          Case{"~/apps/x", "home/apps/x", root + "\\home\\apps\\x"},
+          Case{Host("drive_c/Tools/../Apps"), "drive_c/Apps", "C:\\Apps"},
+          Case{"C:\\Program Files\\X", "drive_c/Program Files/X", "C:\\Program Files\\X"}}) {
+        fs::current_path(Host("work"));
+        ProcessResult run =
+            RunSetup({"--destination=" + c.typed, "--no-run"}, {"HOME=" + Host("home")});
+        fs::current_path(Host(""));
+        ASSERT_EQ(run.exitCode, 0) << c.typed << run.out << run.err;
+        EXPECT_EQ(ReadFile(c.folder + "/a.txt"), "a") << c.typed;
+        EXPECT_EQ(ReadFile(c.folder + "/sub/b.txt"), "b") << c.typed;
+        std::string ini = ReadFile(c.folder + "/App.ini");
+        EXPECT_NE(ini.find("Dir=" + c.windows + "\r\n"), std::string::npos)
+            << c.typed << ": " << ini;
+        EXPECT_NE(run.out.find("installed into " + c.windows + " (" + Host(c.folder) + ")"),
+                  std::string::npos)
+            << c.typed << ": " << run.out;
+        EXPECT_EQ(run.out.find("101%"), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("100%"), std::string::npos) << run.out;
+    }
     EXPECT_EQ(Differences(dist, Take("dist")), "");
-    EXPECT_EQ(run.out.find("101%"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("100%"), std::string::npos) << run.out;
 }
 
 TEST_F(SetupSafetyTest, LinksAndPipesInTheCopiedTreeHoldNothingUp) {

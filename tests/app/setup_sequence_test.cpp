@@ -215,6 +215,12 @@ TEST_F(SetupSequenceTest, TheDialogsShowTheScriptsTextsAndTheDestinationGoesBack
         headless::Type("C:\\Acme");
         headless::PressKey(VK_RETURN);
     }));
+    // Without a "Run", the end says where the files went, in both forms.
+    headless::AddStep(OnWindow("setup", [&](HWND box) {
+        EXPECT_EQ(headless::ControlText(box, 0xFFFF),
+                  "Acme was installed into C:\\Acme (" + m_driveC + "/Acme).");
+        headless::PressKey(VK_RETURN);
+    }));
     Run();
     EXPECT_EQ(Destination(), "C:\\Acme");
 }
@@ -350,6 +356,7 @@ TEST_F(SetupSequenceTest, BrowseThenCancelKeepsTheTextAndSelectTakesTheOpenFolde
         // The focus is back on Browse, so Enter would browse again: Continue is clicked.
         headless::ClickControl(destination, IDOK);
     }));
+    headless::AddStep(OnWindow("setup", [](HWND) { headless::PressKey(VK_RETURN); }));
     Run();
     EXPECT_EQ(Destination(), "C:\\Program Files\\App");
 }

@@ -2,10 +2,12 @@
 // folder of the test's own, with a desktop of its own, checked on disk.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <vector>
 
 #include "tests/support/setup_fixture.h"
@@ -17,7 +19,17 @@ using aqx::test::ProcessResult;
 using aqx::test::RunProcess;
 using aqx::test::ToolPath;
 
-class SetupUnattendedTest : public aqx::test::SetupRunTest {};
+class SetupUnattendedTest : public aqx::test::SetupRunTest {
+  protected:
+    // What setup left in its temporary folder besides its logs.
+    std::string TemporaryFiles() const {
+        std::string names;
+        for (const auto& entry : fs::directory_iterator(Host("tmp")))
+            if (!entry.path().filename().string().starts_with("aqx-setup-"))
+                names += entry.path().filename().string() + " ";
+        return names;
+    }
+};
 
 TEST_F(SetupUnattendedTest, ArchivesAndEveryActionEndToEnd) {
     WriteFile("src/Files/App.txt", "the application");
@@ -136,6 +148,91 @@ TEST_F(SetupUnattendedTest, BadArgumentsAreRefused) {
     }
     ProcessResult run = RunProcess(m_dist + "/setup", {"--no-run"});
     EXPECT_EQ(run.exitCode, 2);
+}
+
+TEST_F(SetupUnattendedTest, HelpAndVersionGoToStandardOutput) {
+    for (const char* option : {"--help", "-h"}) {
+        ProcessResult run = RunProcess(m_dist + "/setup", {option});
+        EXPECT_EQ(run.exitCode, 0) << option;
+        EXPECT_EQ(run.err, "") << option;
+        for (const char* named : {"--unattended", "--destination=", "--accept-license", "--no-run",
+                                  "--screenshots=", "--recover", "--version", "Exit status"})
+            EXPECT_NE(run.out.find(named), std::string::npos) << option << " lacks " << named;
+    }
+    ProcessResult run = RunProcess(m_dist + "/setup", {"--version"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, std::string("setup (aqx) ") + AQX_VERSION + "\n");
+}
+
+// Without its script there is nothing to install: setup says so and stops with status 2,
+// instead of walking blank dialogs into an empty destination.
+TEST_F(SetupUnattendedTest, AMissingOrUnreadableScriptStopsTheRun) {
+    WriteFile("src/plain.ini", "[General]\nDestination=C:\\App\n");
+    ASSERT_EQ(
+        RunProcess(ToolPath("aqx"), {"qx10", "pack", Host("src/plain.ini"), Host("src/packed")})
+            .exitCode,
+        0);
+    std::string packed = ReadFile("src/packed");
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+    };
+    std::string script = m_dist + "/Setup.ini";
+    for (const Case& c : {Case{"no script", [] {}},
+                          Case{"a folder in its place", [&] { fs::create_directory(script); }},
+                          Case{"a compressed script cut short",
+                               [&] { WriteFile("dist/Setup.ini", packed.substr(0, 16)); }}}) {
+        fs::remove_all(script);
+        c.make();
+        ProcessResult run = RunSetup({"--no-run"});
+        EXPECT_EQ(run.exitCode, 2) << c.what << run.out << run.err;
+        EXPECT_NE(run.err.find("Setup.ini"), std::string::npos) << c.what << run.err;
+        EXPECT_NE(run.err.find("is missing or cannot be read"), std::string::npos) << run.err;
+        EXPECT_EQ(run.out.find("destination"), std::string::npos) << c.what << run.out;
+        EXPECT_FALSE(Exists("drive_c/App")) << c.what;
+    }
+}
+
+TEST_F(SetupUnattendedTest, ACompressedScriptIsExpandedAndFollowed) {
+    WriteFile("src/Files/App.txt", "the application");
+    Pack("Setup.aqx", "lzss", "Files");
+    WriteFile("src/plain.ini",
+              "[General]\nName=Packed\nDestination=C:\\App\n"
+              "[Ini]\n1=$(Destination)\\\tApp.ini\tS\tDir\t$(Destination)\n");
+    ASSERT_EQ(
+        RunProcess(ToolPath("aqx"), {"qx10", "pack", Host("src/plain.ini"), m_dist + "/Setup.ini"})
+            .exitCode,
+        0);
+    ProcessResult run = RunSetup({"--no-run"});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(ReadFile("drive_c/App/App.txt"), "the application");
+    EXPECT_NE(ReadFile("drive_c/App/App.ini").find("Dir=C:\\App"), std::string::npos);
+    EXPECT_EQ(TemporaryFiles(), "");  // the expanded copy is gone
+}
+
+// Drive C: and the menus belong in the user's home: with none, setup refuses instead of
+// putting them in a folder that everyone shares.
+TEST_F(SetupUnattendedTest, WithoutAHomeNothingIsInstalled) {
+    if (::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) != 0)
+        GTEST_SKIP() << "needs root and setpriv to run as a user without a home";
+    WriteFile("src/Files/App.txt", "the application");
+    Pack("Setup.aqx", "lzss", "Files");
+    Script("[General]\nDestination=C:\\App\n");
+    // A user the password database does not know, who may read the distribution.
+    for (const char* folder : {"", "dist"})
+        ASSERT_EQ(::chmod(Host(folder).c_str(), 0755), 0);
+    for (const char* home : {"HOME=", "HOME=/nonexistent", "HOME=/"}) {
+        ProcessResult run = RunProcess(
+            "/usr/bin/setpriv",
+            {"--reuid=54321", "--regid=54321", "--clear-groups", m_dist + "/setup", "--unattended",
+             "--no-run"},
+            {home, "XDG_DATA_HOME=", "XDG_CONFIG_HOME=", "AQX_DRIVE_C=", "TMPDIR=" + Host("tmp")});
+        EXPECT_EQ(run.exitCode, 2) << home << run.out << run.err;
+        EXPECT_NE(run.err.find("there is no home folder to install into"), std::string::npos)
+            << home << run.err;
+        EXPECT_EQ(run.out, "") << home;
+    }
+    EXPECT_EQ(TemporaryFiles(), "");
 }
 
 // Faults during the installation: everything is rolled back (the files already there stay

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -48,6 +49,32 @@ protected:
         return focus;
     }
 
+    // Waits for the message box that ends a run (its caption is the program's name) to have
+    // the focus, and answers it with Enter.
+    bool AnswerMessageBox() {
+        bool shown = WaitUntil([&] {
+            std::string focus = Tool("xdotool", {"getwindowfocus"});
+            return Tool("xdotool", {"getwindowname", focus.substr(0, focus.find('\n'))}) == "setup\n";
+        });
+        Tool("xdotool", {"key", "Return"});
+        return shown;
+    }
+    // Waits for the billboard and the welcome dialog, both named after the script's title;
+    // they count as seen for NextFocus.
+    void WaitForWelcome(std::vector<Window>& seen) {
+        ASSERT_TRUE(WaitUntil([&] {
+            std::istringstream found(
+                Tool("xdotool", {"search", "--onlyvisible", "--name", "^Acme Setup$"}));
+            int count = 0;
+            for (Window id = 0; found >> id;)
+                ++count;
+            return count >= 2;
+        }));
+        std::istringstream all(Tool("xdotool", {"search", "--onlyvisible", "--name", "^Acme Setup$"}));
+        for (Window id = 0; all >> id;)
+            seen.push_back(id);
+    }
+
     // The folder with drive C: inside it, as the other tests have.
     struct Folder : aqx::test::TempFolderTest {
         void TestBody() override {}
@@ -89,6 +116,7 @@ TEST_F(SetupX11Test, KeysAndTypingWalkTheSequence) {
     // The edit box has the focus with its text selected: typing replaces it.
     Tool("xdotool", {"type", "--delay", "20", "C:\\Acme Dir"});
     Tool("xdotool", {"key", "Return"});
+    EXPECT_TRUE(AnswerMessageBox());
     ASSERT_EQ(setup.WaitExit(), 0);
     EXPECT_NE(Log().find("destination: C:\\Acme Dir"), std::string::npos) << Log();
 }
@@ -105,24 +133,16 @@ TEST_F(SetupX11Test, AWholeInstallationByKeys) {
     Child setup(SetupPath(), {});
     ASSERT_TRUE(setup.Started());
     std::vector<Window> seen;
-    ASSERT_TRUE(WaitUntil([&] {
-        std::istringstream found(
-            Tool("xdotool", {"search", "--onlyvisible", "--name", "^Acme Setup$"}));
-        int count = 0;
-        for (Window id = 0; found >> id;)
-            ++count;
-        return count >= 2;
-    }));
     // The billboard may take the focus between two dialogs: it counts as seen.
-    std::istringstream all(Tool("xdotool", {"search", "--onlyvisible", "--name", "^Acme Setup$"}));
-    for (Window id = 0; all >> id;)
-        seen.push_back(id);
+    WaitForWelcome(seen);
     Tool("xdotool", {"key", "Return"});  // welcome: Continue
     ASSERT_NE(NextFocus(seen), 0u);
     Tool("xdotool", {"key", "Return"});  // license: accept, the default button
     ASSERT_NE(NextFocus(seen), 0u);
     Tool("xdotool", {"type", "--delay", "20", "C:\\Acme"});
     Tool("xdotool", {"key", "Return"});  // destination: Continue
+    // No "Run" to show that it worked: a message says where the files went.
+    EXPECT_TRUE(AnswerMessageBox());
     ASSERT_EQ(setup.WaitExit(), 0);
     std::ifstream guide(m_folder.Root() + "/drive_c/Acme/Docs/Guide.txt");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(guide), {}), "guide") << Log();
@@ -218,6 +238,7 @@ TEST_F(SetupX11Test, TheProgressDialogShowsEachFileAsItGoes) {
         std::this_thread::sleep_for(10ms);
     }
     XSetErrorHandler(previous);
+    EXPECT_TRUE(AnswerMessageBox());
     EXPECT_EQ(setup.WaitExit(), 0) << Log();
     EXPECT_GE(bars.size(), 4u) << "the bar barely moved";
     EXPECT_GE(names.size(), 4u) << "the file name barely changed";
@@ -237,8 +258,41 @@ TEST_F(SetupX11Test, TheCloseBoxEndsTheRun) {
         return count >= 2 && welcome != 0;
     }));
     SendDeleteWindow(welcome);
-    ASSERT_EQ(setup.WaitExit(), 0);
+    ASSERT_EQ(setup.WaitExit(), 1);  // cancelled: nothing installed
     EXPECT_EQ(Log().find("destination:"), std::string::npos);
+}
+
+// A run that cannot install says why in a message box, and ends with a status that says so.
+TEST_F(SetupX11Test, AFailureIsShownAndEndsWithItsStatus) {
+    std::string dist = m_folder.Root() + "/dist";
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        bool dialogs;  // the sequence's dialogs come before the failure
+        int status;
+        const char* logged;
+    };
+    for (const Case& c :
+         {Case{"no script", [&] { fs::remove(dist + "/Setup.ini"); }, false, 2,
+               "is missing or cannot be read"},
+          Case{"a damaged archive", [&] { std::ofstream(dist + "/Setup.aqx") << "not an archive"; },
+               true, 1, "Setup.aqx"}}) {
+        c.make();
+        Child setup(SetupPath(), {}, true);
+        ASSERT_TRUE(setup.Started());
+        if (c.dialogs) {
+            std::vector<Window> seen;
+            WaitForWelcome(seen);
+            Tool("xdotool", {"key", "Return"});
+            ASSERT_NE(NextFocus(seen), 0u) << c.what;  // destination
+            Tool("xdotool", {"key", "Return"});
+        }
+        EXPECT_TRUE(AnswerMessageBox()) << c.what;
+        EXPECT_EQ(setup.WaitExit(), c.status) << c.what;
+        EXPECT_NE(Log().find(c.logged), std::string::npos) << c.what << Log();
+        std::ofstream(dist + "/Setup.ini") << "[General]\nTitle=Acme Setup\nName=Acme\nDestination=C:\\Old\n";
+        fs::remove(dist + "/Setup.aqx");
+    }
 }
 
 }  // namespace

@@ -120,10 +120,11 @@ TEST_F(SetupScriptTest, ACompressedScriptIsExpandedIntoATemporaryCopyThatIsRemov
     EXPECT_TRUE(script.Load("Setup.ini", TRUE));
     EXPECT_EQ(Contents(script), (Store{{"General", {{"Title", "Packed"}}}, {"Del", {{"0", "C:\\x"}}}}));
 
-    // A failed expansion leaves an empty copy, and an empty copy loads as an empty script.
-    for (const char* failing : {"plain.ini", "missing.ini"}) {
+    // A script that does not expand whole is no script, and leaves no copy behind.
+    WriteFile("cut.ini", ReadFile("Setup.ini").substr(0, 12));
+    for (const char* failing : {"plain.ini", "missing.ini", "cut.ini"}) {
         CSetupScript empty;
-        EXPECT_TRUE(empty.Load(failing, TRUE)) << failing;
+        EXPECT_FALSE(empty.Load(failing, TRUE)) << failing;
         EXPECT_TRUE(empty.GetSectionNames().empty()) << failing;
     }
     EXPECT_TRUE(std::filesystem::is_empty(Host("tmp")));

@@ -6,9 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 extern char** environ;
 
@@ -25,9 +27,16 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& args,
     for (auto& arg : argStore)
         argv.push_back(arg.data());
     argv.push_back(nullptr);
+    // A given entry replaces the inherited one of its name ("NAME=" empties it).
+    auto given = [&](std::string_view entry) {
+        std::string_view name = entry.substr(0, entry.find('=') + 1);
+        return std::any_of(environment.begin(), environment.end(),
+                           [&](const std::string& mine) { return mine.starts_with(name); });
+    };
     std::vector<std::string> envStore;
     for (char** entry = environ; *entry; ++entry)
-        envStore.emplace_back(*entry);
+        if (!given(*entry))
+            envStore.emplace_back(*entry);
     envStore.insert(envStore.end(), environment.begin(), environment.end());
     std::vector<char*> envp;
     for (auto& entry : envStore)

@@ -14,8 +14,8 @@ struct ProcessResult {
     std::string err;
 };
 
-// Runs program with args (no shell), in the current folder, with extra "NAME=value"
-// environment entries added to this process's environment.
+// Runs program with args (no shell), in the current folder, with this process's
+// environment and the "NAME=value" entries given, which replace inherited ones.
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
                          const std::vector<std::string>& environment = {});
 

@@ -23,9 +23,11 @@ void SetupRunTest::Pack(const std::string& archive, const std::string& codec,
     ASSERT_EQ(packed.exitCode, 0) << packed.err;
 }
 
-ProcessResult SetupRunTest::RunSetup(std::vector<std::string> arguments) {
+ProcessResult SetupRunTest::RunSetup(std::vector<std::string> arguments,
+                                     std::vector<std::string> environment) {
     arguments.insert(arguments.begin(), "--unattended");
-    return RunProcess(m_dist + "/setup", arguments, {"TMPDIR=" + Host("tmp")});
+    environment.push_back("TMPDIR=" + Host("tmp"));
+    return RunProcess(m_dist + "/setup", arguments, environment);
 }
 
 bool SetupRunTest::Exists(const std::string& relative) const {

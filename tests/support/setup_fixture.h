@@ -16,8 +16,10 @@ class SetupRunTest : public DesktopTest {
 
     // Packs the files under src/<folder> into the distribution's archive with a codec.
     void Pack(const std::string& archive, const std::string& codec, const std::string& folder);
-    // setup --unattended with the arguments, its temporary folder inside the test's.
-    ProcessResult RunSetup(std::vector<std::string> arguments);
+    // setup --unattended with the arguments, its temporary folder inside the test's, and
+    // the environment entries ("NAME=value") added.
+    ProcessResult RunSetup(std::vector<std::string> arguments,
+                           std::vector<std::string> environment = {});
     void Script(const std::string& text) { WriteFile("dist/Setup.ini", text); }
     bool Exists(const std::string& relative) const;
 
