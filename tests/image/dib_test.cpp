@@ -210,7 +210,8 @@ TEST_F(DibTest, PixelsAreReadFromTheOffsetTheFileHeaderGives) {
         HBITMAP bitmap = nullptr;
         HPALETTE palette = nullptr;
         ASSERT_TRUE(LoadDibImage(path.c_str(), bitmap, palette));
-        EXPECT_EQ(PixelsOf(bitmap).pixels, (std::vector<std::uint32_t>{0x445566, 0x778899, 0x112233}));
+        EXPECT_EQ(PixelsOf(bitmap).pixels,
+                  (std::vector<std::uint32_t>{0x445566, 0x778899, 0x112233}));
         EXPECT_EQ(PaletteSize(palette), c.paletteEntries);
         PALETTEENTRY entry{1, 1, 1, 0};
         GetPaletteEntries(palette, 1, 1, &entry);
@@ -247,11 +248,12 @@ TEST_F(DibTest, RefusalsSayWhy) {
          DibFileError::unsupported},
         {"pixel offset inside the header", withOffset(30), DibFileError::pixelOffsetInHeaders},
         {"pixel offset inside the masks",
-         BitmapFile(1, 1, 16, 0, {0x7C00, 0x3E0, 0x1F}, std::string(4, '\0'), 3).replace(10, 1, 1, 60),
+         BitmapFile(1, 1, 16, 0, {0x7C00, 0x3E0, 0x1F}, std::string(4, '\0'), 3)
+             .replace(10, 1, 1, 60),
          DibFileError::pixelOffsetInHeaders},
         {"pixel offset past the end", withOffset(1000), DibFileError::cut},
-        {"pixel offset leaving too few bytes", withOffset(static_cast<std::uint32_t>(good.size()) - 2),
-         DibFileError::cut},
+        {"pixel offset leaving too few bytes",
+         withOffset(static_cast<std::uint32_t>(good.size()) - 2), DibFileError::cut},
         {"RLE8 bomb", BitmapFile(16384, 16384, 8, 2, {0, 0xFFFFFF}, runs, 1),
          DibFileError::runLengthOutOfProportion},
         {"RLE4 bomb", BitmapFile(16384, 16384, 4, 2, {0, 0xFFFFFF}, runs, 2),
