@@ -1,6 +1,7 @@
 // The 256-colour bitmap resource ("B8") loader, through LoadImageByName, on arbitrary resource
 // bytes.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "fuzz/image_fuzz.h"
@@ -12,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     aqx::GdiObjectCounts before = aqx::GetGdiObjectCounts();
     HBITMAP bitmap = nullptr;
     HPALETTE palette = nullptr;
-    LoadImageByName("FUZZ.B8", bitmap, palette);
+    std::string reason;  // the form that does not log: nearly every input is refused
+    LoadImageByName("FUZZ.B8", bitmap, palette, reason);
     aqx::fuzz::DeleteOutputs(bitmap, palette);
     aqx::fuzz::RequireNoLeak(before);
     aqx::RemoveResource(RT_BITMAP, "FUZZ.B8");

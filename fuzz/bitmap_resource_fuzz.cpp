@@ -1,5 +1,6 @@
 // The bitmap resource ("B4") loader, through LoadImageByName, on arbitrary resource bytes.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "fuzz/image_fuzz.h"
@@ -11,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     aqx::GdiObjectCounts before = aqx::GetGdiObjectCounts();
     HBITMAP bitmap = nullptr;
     HPALETTE palette = nullptr;
-    LoadImageByName("FUZZ.B4", bitmap, palette);
+    std::string reason;  // the form that does not log: nearly every input is refused
+    LoadImageByName("FUZZ.B4", bitmap, palette, reason);
     aqx::fuzz::DeleteOutputs(bitmap, palette);
     aqx::fuzz::RequireNoLeak(before);
     aqx::RemoveResource(RT_BITMAP, "FUZZ.B4");

@@ -1,5 +1,6 @@
 // The PCX resource ("P") loader, through LoadImageByName, on arbitrary resource bytes.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "fuzz/image_fuzz.h"
@@ -11,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     aqx::GdiObjectCounts before = aqx::GetGdiObjectCounts();
     HBITMAP bitmap = nullptr;
     HPALETTE palette = nullptr;
-    LoadImageByName("FUZZ.P", bitmap, palette);
+    std::string reason;  // the form that does not log: nearly every input is refused
+    LoadImageByName("FUZZ.P", bitmap, palette, reason);
     aqx::fuzz::DeleteOutputs(bitmap, palette);
     aqx::fuzz::RequireNoLeak(before);
     aqx::RemoveResource("PCX", "FUZZ.P");

@@ -32,17 +32,50 @@ DWORD MaskBytes(const BYTE* dib) {
     return ReadDword(dib) == 40 && ReadDword(dib + 16) == BI_BITFIELDS ? 12 : 0;
 }
 
-// The bytes a DIB needs: its colour table as the palette and CreateDIBitmap read it, and
-// its pixels where DibPixelData finds them. nullopt for a layout that is not read.
-std::optional<std::uint64_t> DibBytesNeeded(const BYTE* dib, std::size_t available) {
-    auto format = aqx::ReadDibFormat(dib, available);
-    if (!format)
+// Where the parts of a bitmap file go in its packed DIB: the headers and as much of the
+// colour table as lies before the pixels are read from the file's byte 14 on, the pixels
+// from their offset in the file to where DibPixelData finds them.
+struct FileLayout {
+    aqx::DibFormat format;
+    std::uint64_t headBytes = 0;
+    std::uint64_t pixelsInFile = 0;
+    std::uint64_t pixelsInBlock = 0;
+    std::uint64_t blockBytes = 0;
+};
+
+// The layout of a file of fileBytes whose file header names pixelOffset and whose DIB
+// header (probed bytes of it) is at dib; nullopt with the reason in error when refused.
+std::optional<FileLayout> PlanFile(const BYTE* dib, std::size_t probed, DWORD pixelOffset,
+                                   std::uint64_t fileBytes, DibFileError& error) {
+    auto format = aqx::ReadDibFormat(dib, probed);
+    if (!format) {
+        error = DibFileError::unsupported;
         return std::nullopt;
+    }
+    FileLayout layout;
+    layout.format = *format;
     std::uint64_t tableStart = format->headerBytes + format->maskBytes;
-    std::uint64_t lookup =
+    std::uint64_t tableBytes = DibColorTableBytes(dib);
+    layout.pixelsInBlock = tableStart + tableBytes;
+    // An offset of 0 is taken as "not given", as older writers left it.
+    layout.pixelsInFile =
+        pixelOffset == 0 ? kFileHeaderBytes + layout.pixelsInBlock : std::uint64_t{pixelOffset};
+    if (layout.pixelsInFile < kFileHeaderBytes + tableStart) {
+        error = DibFileError::pixelOffsetInHeaders;
+        return std::nullopt;
+    }
+    if (layout.pixelsInFile > fileBytes || format->pixelBytes > fileBytes - layout.pixelsInFile) {
+        error = DibFileError::cut;
+        return std::nullopt;
+    }
+    layout.headBytes =
+        tableStart + std::min(tableBytes, layout.pixelsInFile - kFileHeaderBytes - tableStart);
+    // The palette and CreateDIBitmap look up entries up to the bit count's; those the colours
+    // used leave out lie in the pixels, or in the zeros the block ends with.
+    std::uint64_t lookupEnd =
         tableStart + static_cast<std::uint64_t>(format->lookupEntries) * format->entryBytes;
-    std::uint64_t pixels = tableStart + DibColorTableBytes(dib) + format->pixelBytes;
-    return std::max(lookup, pixels);
+    layout.blockBytes = std::max(lookupEnd, layout.pixelsInBlock + format->pixelBytes);
+    return layout;
 }
 
 // A logical palette of count entries, read from entries of entryBytes each (blue, green,
@@ -111,6 +144,32 @@ BYTE* DibPixelData(void* dib) {
     return bytes + ReadDword(bytes) + MaskBytes(bytes) + DibColorTableBytes(dib);
 }
 
+const char* DibFileErrorText(DibFileError error) {
+    switch (error) {
+        case DibFileError::none:
+            return "no error";
+        case DibFileError::cannotOpen:
+            return "the file cannot be opened";
+        case DibFileError::notBitmap:
+            return "not a bitmap file (no \"BM\" signature)";
+        case DibFileError::unsupported:
+            return "not a bitmap of a supported layout and size, or its header is cut short";
+        case DibFileError::pixelOffsetInHeaders:
+            return "the file header's pixel data offset points into the bitmap's headers";
+        case DibFileError::cut:
+            return "the file ends before the pixel data its headers declare";
+        case DibFileError::runLengthOutOfProportion:
+            return "its run-length data is far too short for the picture size it declares";
+        case DibFileError::runLengthEndsEarly:
+            return "its run-length data ends before the last row of the picture";
+        case DibFileError::readFailed:
+            return "the file cannot be read";
+        case DibFileError::noMemory:
+            return "not enough memory";
+    }
+    return "unknown error";
+}
+
 BOOL ReadInChunks(CFile& file, void* destination, DWORD count) {
     auto* target = static_cast<BYTE*>(destination);
     try {
@@ -127,38 +186,60 @@ BOOL ReadInChunks(CFile& file, void* destination, DWORD count) {
     return TRUE;
 }
 
-HGLOBAL LoadDibFromFile(LPCSTR path) {
+HGLOBAL LoadDibFromFile(LPCSTR path, DibFileError* error) {
+    DibFileError ignored;
+    DibFileError& why = error ? *error : ignored;
+    why = DibFileError::none;
     CFile file;
-    if (!file.Open(path, CFile::modeRead | CFile::shareDenyNone))
+    if (!file.Open(path, CFile::modeRead | CFile::shareDenyNone)) {
+        why = DibFileError::cannotOpen;
         return nullptr;
+    }
     try {
         std::uint64_t length = file.GetLength();
         BYTE fileHeader[kFileHeaderBytes];
         if (length < kFileHeaderBytes ||
             file.Read(fileHeader, kFileHeaderBytes) != kFileHeaderBytes ||
             ReadWord(fileHeader) != kBitmapSignature) {
+            why = DibFileError::notBitmap;
             return nullptr;
         }
-        // The header decides how many bytes the DIB needs; a shorter file is refused before
-        // the block is allocated, and bytes after the pixels are left unread.
+        // The headers decide how many bytes the DIB needs and where they are; a file that
+        // cannot hold them is refused before the block is allocated, and bytes between the
+        // colour table and the pixels or after the pixels are left unread.
         BYTE header[kLargestHeaderBytes] = {};
         UINT probed = file.Read(header, kLargestHeaderBytes);
-        auto needed = DibBytesNeeded(header, probed);
-        if (!needed || *needed > length - kFileHeaderBytes)
+        auto layout = PlanFile(header, probed, ReadDword(fileHeader + 10), length, why);
+        if (!layout)
             return nullptr;
+        HGLOBAL block = GlobalAlloc(GHND, static_cast<std::size_t>(layout->blockBytes));
+        if (!block) {
+            why = DibFileError::noMemory;
+            return nullptr;
+        }
+        auto* bytes = static_cast<BYTE*>(GlobalLock(block));
         file.Seek(kFileHeaderBytes, CFile::begin);
-        HGLOBAL block = GlobalAlloc(GHND, static_cast<std::size_t>(*needed));
-        if (!block)
-            return nullptr;
-        void* bytes = GlobalLock(block);
-        if (!ReadInChunks(file, bytes, static_cast<DWORD>(*needed))) {
-            GlobalUnlock(block);
+        bool read = ReadInChunks(file, bytes, static_cast<DWORD>(layout->headBytes));
+        if (read) {
+            file.Seek(static_cast<std::int64_t>(layout->pixelsInFile), CFile::begin);
+            read = ReadInChunks(file, bytes + layout->pixelsInBlock,
+                                static_cast<DWORD>(layout->format.pixelBytes));
+        }
+        if (!read)
+            why = DibFileError::readFailed;
+        else if (auto fit = aqx::CheckRunLength(layout->format, bytes + layout->pixelsInBlock);
+                 fit != aqx::RunLengthFit::fits) {
+            why = fit == aqx::RunLengthFit::outOfProportion ? DibFileError::runLengthOutOfProportion
+                                                            : DibFileError::runLengthEndsEarly;
+        }
+        GlobalUnlock(block);
+        if (why != DibFileError::none) {
             GlobalFree(block);
             return nullptr;
         }
-        GlobalUnlock(block);
         return block;
     } catch (const CFileException&) {
+        why = DibFileError::readFailed;
         return nullptr;
     }
 }
@@ -184,8 +265,8 @@ HBITMAP MakeBitmapFromDib(HGLOBAL dib, HPALETTE palette) {
     return bitmap;
 }
 
-BOOL LoadDibImage(LPCSTR path, HBITMAP& bitmap, HPALETTE& palette) {
-    HGLOBAL dib = LoadDibFromFile(path);
+BOOL LoadDibImage(LPCSTR path, HBITMAP& bitmap, HPALETTE& palette, DibFileError* error) {
+    HGLOBAL dib = LoadDibFromFile(path, error);
     if (!dib)
         return FALSE;
     palette = MakeDibPalette(dib);

@@ -1,13 +1,15 @@
 // DIB files and 256-colour bitmap resources, read into device bitmaps with palettes.
 //
 // A packed DIB is one global memory block holding the information header, the colour
-// table and the pixels, exactly as a bitmap file holds them after its 14-byte file header.
-// The pixels are always taken to follow the colour table; the file header's pixel offset
-// is ignored. Besides the 40-byte information header, the 12-byte core header (with 3-byte
-// colour entries) and the longer later headers (whose colour table follows them) are read.
+// table and the pixels. A file's pixels are read from the offset its file header gives (a
+// gap before them is passed over; entries of a colour table that the offset cuts short are
+// black), or from right after the colour table when that offset is 0. Besides the 40-byte
+// information header, the 12-byte core header (with 3-byte colour entries) and the longer
+// later headers (whose colour table follows them) are read.
 //
 // Every size is checked before anything is allocated or read: a file shorter than its
-// headers, colour table or pixels declare is refused.
+// headers or pixels declare, a pixel offset inside the headers, and run-length data that
+// cannot make the picture it declares (platform/dib_format.h) are refused.
 #pragma once
 
 #include "platform/file.h"
@@ -15,13 +17,31 @@
 #include "platform/memory.h"
 #include "platform/win32.h"
 
-// TRUE once the file was read as a DIB; then bitmap and palette are set, each null when it
-// could not be made (no colour table gives no palette). FALSE leaves both untouched.
-BOOL LoadDibImage(LPCSTR path, HBITMAP& bitmap, HPALETTE& palette);
+// Why a bitmap file was not read.
+enum class DibFileError {
+    none,
+    cannotOpen,
+    notBitmap,                 // shorter than a file header, or not signed "BM"
+    unsupported,               // a header cut short, or of a layout or size that is not read
+    pixelOffsetInHeaders,      // the file header's pixel offset points into the headers
+    cut,                       // the file ends before the pixels its headers declare
+    runLengthOutOfProportion,  // far too little run-length data for the picture
+    runLengthEndsEarly,        // run-length data that stops before the last row
+    readFailed,
+    noMemory,
+};
 
-// The file's DIB as a new movable block (the caller frees it), or null when the file cannot
-// be opened, is not signed "BM", is not a DIB of a supported layout, or is too short.
-HGLOBAL LoadDibFromFile(LPCSTR path);
+// The reason in words, for messages.
+const char* DibFileErrorText(DibFileError error);
+
+// TRUE once the file was read as a DIB; then bitmap and palette are set, each null when it
+// could not be made (no colour table gives no palette). FALSE leaves both untouched and
+// says why through error when it is given.
+BOOL LoadDibImage(LPCSTR path, HBITMAP& bitmap, HPALETTE& palette, DibFileError* error = nullptr);
+
+// The file's DIB as a new movable block (the caller frees it), or null (with the reason in
+// error when it is given) when the file cannot be opened or read, or is refused.
+HGLOBAL LoadDibFromFile(LPCSTR path, DibFileError* error = nullptr);
 
 // Reads count bytes in pieces of at most 32,767; FALSE when a piece comes up short or the
 // file reports an error.

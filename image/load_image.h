@@ -10,7 +10,13 @@
 // caller owns and deletes every non-null handle it receives, whatever the result.
 #pragma once
 
+#include <string>
+
 #include "platform/gdi.h"
 #include "platform/win32.h"
 
+// A FALSE result is logged as a warning with the loader's reason: the installer draws no
+// picture then and says nothing else.
 BOOL LoadImageByName(LPCSTR name, HBITMAP& bitmap, HPALETTE& palette);
+// The same without the log line: on FALSE, reason says why, in the loader's own words.
+BOOL LoadImageByName(LPCSTR name, HBITMAP& bitmap, HPALETTE& palette, std::string& reason);

@@ -37,6 +37,7 @@ enum class Layout { monochrome, packed16, planar16, indexed256, trueColor, unsup
 struct PcxShape {
     int version = 0;
     Layout layout = Layout::unsupported;
+    int bitsPerPixel = 0;
     int width = 0;
     int height = 0;
     int bits = 0;
@@ -66,6 +67,7 @@ PcxShape ShapeOf(const BYTE* header) {
     shape.version = header[1];
     int planes = header[65];
     shape.layout = LayoutOf(header[3], planes);
+    shape.bitsPerPixel = header[3];
     shape.width = ReadWord(header + 8) - ReadWord(header + 4) + 1;
     shape.height = ReadWord(header + 10) - ReadWord(header + 6) + 1;
     shape.bits = header[3] * planes;
@@ -83,15 +85,18 @@ bool FitsItsBuffers(const PcxShape& shape) {
         return false;
     if (shape.scanlineBytes > kMaxScanlineBytes)
         return false;
+    // Each plane's line must hold the width: with shorter ones (none at all, say) a few bytes
+    // of data could stand for a picture of any size.
+    if (shape.bytesPerLine * 8 < shape.bitsPerPixel * shape.width)
+        return false;
     switch (shape.layout) {
         case Layout::monochrome:
         case Layout::packed16:
         case Layout::indexed256:
             return static_cast<DWORD>(shape.scanlineBytes) <= shape.stride;
         case Layout::planar16:
-            return shape.bytesPerLine >= (shape.width + 7) / 8;
         case Layout::trueColor:
-            return shape.bytesPerLine >= shape.width;
+            return true;
         case Layout::unsupported:
             return false;
     }
@@ -128,9 +133,8 @@ void StoreRow(const PcxShape& shape, const BYTE* scanline, BYTE* row) {
             std::memset(row + 3 * shape.width, 0, shape.stride - 3 * shape.width);
             return;
         default:
-            if (shape.scanlineBytes > 0)
-                std::memcpy(row, scanline, shape.scanlineBytes);
-            // A line shorter than the row (a malformed header) leaves black, never stale memory.
+            std::memcpy(row, scanline, shape.scanlineBytes);
+            // The row's padding gets defined bytes.
             std::memset(row + shape.scanlineBytes, 0, shape.stride - shape.scanlineBytes);
             return;
     }

@@ -4,8 +4,9 @@
 // and run-length encoded scanlines, each holding the planes one after another. Read are
 // the five layouts (bits per pixel x planes) 1 x 1, 4 x 1, 1 x 4, 8 x 1 and 8 x 3; every
 // other layout is refused. Images wider or taller than 16,384 pixels, scanlines over
-// 65,535 bytes, scanlines longer than the DIB row they are copied into, and planes too
-// short for the width they are merged over are refused as well.
+// 65,535 bytes, scanlines longer than the DIB row they are copied into, and lines (0 bytes
+// per line, say) too short for the width are refused as well, and so is a source too short
+// for the image even if every byte of it were part of a run of 63.
 //
 // Colours: 2 and 16-colour images take the header's palette, except that version 3 and 4
 // headers (which carry none) take black and white or the built-in 16-colour table, and a

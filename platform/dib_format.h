@@ -6,6 +6,12 @@
 // fields for 16 and 32 bits, and run-length encoding of bottom-up 4 and 8-bit pixels
 // (whose data is as long as the header's image size); embedded JPEG or PNG pixels are
 // refused. Width and height must lie between 1 and 16,384.
+//
+// Run-length data must be able to make the picture it declares: an RLE pair paints at most
+// 255 pixels from 2 bytes, so a picture over 16 Mi pixels (4096 x 4096) whose data could not
+// paint it even at that ratio is refused, and so is data that stops short of the last row
+// without its end-of-bitmap escape. Below 16 Mi pixels, mostly empty pictures drawn with
+// delta and end-of-line escapes keep whatever proportion they have.
 #pragma once
 
 #include <cstddef>
@@ -17,6 +23,9 @@
 namespace aqx {
 
 inline constexpr int kMaxImageSide = 16384;
+// The largest picture that run-length data may declare whatever its length: big enough for
+// any screen's picture, small enough that its surface (64 MiB) is no threat.
+inline constexpr std::uint64_t kRunLengthFreePixels = 16u << 20;
 
 struct DibFormat {
     DWORD headerBytes = 0;  // 12, 40, 52, 56, 108 or 124
@@ -44,6 +53,16 @@ struct DibFormat {
 // Reads the header at info, of which available bytes may be read; nullopt when the header
 // is cut short or describes a layout outside the list above.
 std::optional<DibFormat> ReadDibFormat(const void* info, std::size_t available);
+
+enum class RunLengthFit {
+    fits,             // or the pixels are not run-length encoded
+    outOfProportion,  // far too little data for the picture (see above)
+    endsEarly,        // the data stops before the last row, without its end-of-bitmap escape
+};
+
+// Whether the run-length data at bits (format.pixelBytes of it, which the caller vouches
+// for) can make the picture its header declares. Takes time in proportion to the data only.
+RunLengthFit CheckRunLength(const DibFormat& format, const BYTE* bits);
 
 // Where the pixels of a packed DIB begin: after the header, the masks and the colour table
 // that the header declares.

@@ -159,57 +159,92 @@ std::uint64_t DibPixelOffset(const DibFormat& format) {
 
 namespace {
 
-// Expands run-length encoded 4 or 8-bit pixels (pixelBytes of them) into the surface
-// through the colour table. Pixels that the data skips or never reaches take entry 0.
-void DecodeRunLength(const aqx::DibFormat& format, const BYTE* bits, const std::uint32_t* table,
-                     aqx::Surface& surface) {
-    std::fill(surface.pixels.begin(), surface.pixels.end(), table[0]);
+// Where a walk over run-length data stopped: at the row it reached (counted from the
+// bottom), and whether the picture was finished there (its end-of-bitmap escape, or rows
+// past the last) rather than cut off by the end of the data.
+struct RunLengthStop {
+    long long row = 0;
+    bool finished = false;
+};
+
+// Follows run-length encoded 4 or 8-bit pixels (pixelBytes of them) and hands put each
+// pixel (x, y from the top, colour index) that falls inside the picture. The work is
+// bounded by the data: every command consumes bytes, and one paints at most 255 pixels.
+template <typename Put>
+RunLengthStop WalkRunLength(const aqx::DibFormat& format, const BYTE* bits, Put put) {
     bool fourBits = format.compression == BI_RLE4;
     std::uint64_t end = format.pixelBytes;
     std::uint64_t at = 0;
     long long x = 0;
-    long long row = 0;  // from the bottom
-    auto put = [&](BYTE index) {
-        if (x < format.width && row < format.height) {
-            surface.At(static_cast<int>(x), format.height - 1 - static_cast<int>(row)) =
-                table[index];
-        }
+    long long row = 0;
+    auto paint = [&](BYTE index) {
+        if (x < format.width)
+            put(static_cast<int>(x), format.height - 1 - static_cast<int>(row), index);
         ++x;
     };
-    while (at + 2 <= end && row < format.height) {
+    while (row < format.height) {
+        if (at + 2 > end)
+            return {row, false};
         BYTE count = bits[at];
         BYTE value = bits[at + 1];
         at += 2;
         if (count > 0) {
             for (int i = 0; i < count; ++i)
-                put(fourBits ? (i % 2 ? value & 0x0F : value >> 4) : value);
+                paint(fourBits ? (i % 2 ? value & 0x0F : value >> 4) : value);
             continue;
         }
         if (value == 0) {  // end of line
             x = 0;
             ++row;
         } else if (value == 1) {  // end of bitmap
-            break;
+            return {row, true};
         } else if (value == 2) {  // delta
             if (at + 2 > end)
-                break;
+                return {row, false};
             x += bits[at];
             row += bits[at + 1];
             at += 2;
         } else {  // absolute: value pixels follow, padded to a 16-bit boundary
             std::uint64_t bytes = fourBits ? (value + 1u) / 2 : value;
             if (at + bytes > end)
-                break;
+                return {row, false};
             for (int i = 0; i < value; ++i) {
                 BYTE byte = bits[at + (fourBits ? i / 2 : i)];
-                put(fourBits ? (i % 2 ? byte & 0x0F : byte >> 4) : byte);
+                paint(fourBits ? (i % 2 ? byte & 0x0F : byte >> 4) : byte);
             }
             at += bytes + (bytes % 2);
         }
     }
+    return {row, true};
+}
+
+// Expands run-length encoded pixels into the surface through the colour table. Pixels that
+// the data skips or never reaches take entry 0.
+void DecodeRunLength(const aqx::DibFormat& format, const BYTE* bits, const std::uint32_t* table,
+                     aqx::Surface& surface) {
+    std::fill(surface.pixels.begin(), surface.pixels.end(), table[0]);
+    WalkRunLength(format, bits, [&](int x, int y, BYTE index) { surface.At(x, y) = table[index]; });
 }
 
 }  // namespace
+
+namespace aqx {
+
+RunLengthFit CheckRunLength(const DibFormat& format, const BYTE* bits) {
+    if (format.compression != BI_RLE8 && format.compression != BI_RLE4)
+        return RunLengthFit::fits;
+    auto area = static_cast<std::uint64_t>(format.width) * format.height;
+    if (area > kRunLengthFreePixels && area * 2 > format.pixelBytes * 255)
+        return RunLengthFit::outOfProportion;
+    // Data that runs out within the last row is taken as it is: some writers end a picture
+    // without its final end-of-line or end-of-bitmap escape.
+    RunLengthStop stop = WalkRunLength(format, bits, [](int, int, BYTE) {});
+    if (!stop.finished && stop.row < format.height - 1)
+        return RunLengthFit::endsEarly;
+    return RunLengthFit::fits;
+}
+
+}  // namespace aqx
 
 namespace aqx::gdi {
 
@@ -262,6 +297,8 @@ std::optional<Surface> DecodePackedDib(const BYTE* data, std::size_t size,
     std::uint64_t offset = DibPixelOffset(format);
     if (offset > size || format.pixelBytes > size - offset)
         return std::nullopt;
+    if (CheckRunLength(format, data + offset) != RunLengthFit::fits)
+        return std::nullopt;
     try {
         Surface surface(format.width, format.height);
         ConvertDibPixels(format, data + format.headerBytes + format.maskBytes, data + offset,
@@ -294,10 +331,16 @@ HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const
     auto shape = aqx::ReadDibFormat(header, TrustedHeaderBytes(header));
     if (!shape)
         return nullptr;
+    auto format = info ? aqx::ReadDibFormat(info, TrustedHeaderBytes(info)) : std::nullopt;
+    // Run-length data that cannot make the picture it declares is refused before the
+    // picture's surface is allocated: a few bytes must not cost a gigabyte.
+    if ((init & CBM_INIT) && bits && format &&
+        aqx::CheckRunLength(*format, static_cast<const BYTE*>(bits)) != aqx::RunLengthFit::fits) {
+        return nullptr;
+    }
     HBITMAP bitmap = CreateCompatibleBitmap(dc, shape->width, shape->height);
     if (!bitmap || !(init & CBM_INIT))
         return bitmap;
-    auto format = info ? aqx::ReadDibFormat(info, TrustedHeaderBytes(info)) : std::nullopt;
     if (!bits || !format || format->width != shape->width || format->height != shape->height) {
         DeleteObject(bitmap);
         return nullptr;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/log.h"
 #include "platform/resource.h"
 #include "tests/support/pictures.h"
 #include "tests/support/gdi_balance.h"
@@ -22,6 +23,13 @@ class LoadImageTest : public aqx::test::GdiBalancedTest {
         GdiBalancedTest::SetUp();
         m_bmp = ReadBytes(FixturePath("bmp8.bmp"));
         m_pcx = ReadBytes(FixturePath("pcx24.pcx"));
+        m_previousLog = aqx::SetLogSink([this](aqx::LogLevel level, const std::string& line) {
+            m_log.push_back({level, line});
+        });
+    }
+    void TearDown() override {
+        aqx::SetLogSink(m_previousLog);
+        GdiBalancedTest::TearDown();
     }
 
     void Write(const std::string& name, const std::vector<unsigned char>& bytes) {
@@ -44,6 +52,8 @@ class LoadImageTest : public aqx::test::GdiBalancedTest {
 
     std::vector<unsigned char> m_bmp;
     std::vector<unsigned char> m_pcx;
+    aqx::LogSink m_previousLog;
+    std::vector<std::pair<aqx::LogLevel, std::string>> m_log;
 };
 
 TEST_F(LoadImageTest, TheExtensionIsComparedWithoutRegardToCase) {
@@ -108,6 +118,28 @@ TEST_F(LoadImageTest, ResourceKindsLookInTheProgramsResources) {
     for (const char* name : {"LOGO.P", "LOGO.B4", "LOGO.PCX"}) {
         aqx::RemoveResource(name[5] == 'B' ? RT_BITMAP : "PCX", name);
     }
+}
+
+TEST_F(LoadImageTest, APictureNotLoadedIsLoggedWithTheLoadersReason) {
+    // The bitmap file's header cut after its first 30 bytes.
+    Write("cut.bmp", std::vector<unsigned char>(m_bmp.begin(), m_bmp.begin() + 30));
+    Write("empty.pcx", {});
+    for (const char* name : {"cut.bmp", "empty.pcx", "picture.jpg"}) {
+        std::string reason;
+        HBITMAP bitmap = nullptr;
+        HPALETTE palette = nullptr;
+        EXPECT_FALSE(LoadImageByName(name, bitmap, palette, reason)) << name;
+        EXPECT_FALSE(reason.empty()) << name;
+        EXPECT_TRUE(m_log.empty()) << name;
+        EXPECT_FALSE(Load(name)) << name;
+        ASSERT_EQ(m_log.size(), 1u) << name;
+        EXPECT_EQ(m_log[0].first, aqx::LogLevel::warning);
+        EXPECT_EQ(m_log[0].second, "picture '" + std::string(name) + "' not loaded: " + reason);
+        m_log.clear();
+    }
+    Write("picture.bmp", m_bmp);
+    EXPECT_TRUE(Load("picture.bmp"));
+    EXPECT_TRUE(m_log.empty());
 }
 
 }  // namespace

@@ -184,6 +184,27 @@ TEST_F(PcxTest, HeadersOutsideTheFiveLayoutsAndTheirLimitsAreRefused) {
          }),
          -3000},
         {"line longer than the row", with([](Header& h) { h.bytesPerLine = 5; }), -3000},
+        {"0 bytes per line", with([](Header& h) { h.bytesPerLine = 0; }), -3000},
+        {"8 bits, line shorter than the width", with([](Header& h) { h.bytesPerLine = 3; }),
+         -3000},
+        {"4 bits packed, line shorter than the width", with([](Header& h) {
+             h.bitsPerPixel = 4;
+             h.width = 5;
+             h.bytesPerLine = 2;
+         }),
+         -3000},
+        {"1 bit, 9 pixels in 2 bytes", with([](Header& h) {
+             h.bitsPerPixel = 1;
+             h.width = 9;
+             h.bytesPerLine = 2;
+         }),
+         0},
+        {"1 bit, 9 pixels in 1 byte", with([](Header& h) {
+             h.bitsPerPixel = 1;
+             h.width = 9;
+             h.bytesPerLine = 1;
+         }),
+         -3000},
         {"planes too short for the width", with([](Header& h) {
              h.bitsPerPixel = 1;
              h.planes = 4;
@@ -259,20 +280,13 @@ TEST_F(PcxTest, AOnePixelWideImageHasAFourByteStride) {
     TearDownPalette();
 }
 
-TEST_F(PcxTest, LinesShorterThanTheRowLeaveBlackNotStaleMemory) {
-    for (int bytesPerLine : {0, 1}) {
-        Header header{.width = 5, .height = 1, .bytesPerLine = bytesPerLine};
-        Bytes data = Concat(header.Build(), Bytes(static_cast<std::size_t>(bytesPerLine), 0x07));
-        data.push_back(0);  // something to read where no line needs it
-        DibBlock block;
-        ASSERT_EQ(Decode(data, block), 0) << bytesPerLine;
-        Bytes expected(8, 0);
-        if (bytesPerLine)
-            expected[0] = 0x07;
-        EXPECT_EQ(Bytes(block.bits, block.bits + 8), expected);
-        FreeDibBlock(block);
-        TearDownPalette();
-    }
+TEST_F(PcxTest, TheRowPaddingIsBlackNotStaleMemory) {
+    Header header{.width = 5, .height = 1, .bytesPerLine = 5};
+    DibBlock block;
+    ASSERT_EQ(Decode(Concat(header.Build(), {0xC5, 0x07}), block), 0);
+    EXPECT_EQ(Bytes(block.bits, block.bits + 8), (Bytes{7, 7, 7, 7, 7, 0, 0, 0}));
+    FreeDibBlock(block);
+    TearDownPalette();
 }
 
 TEST_F(PcxTest, PalettesFollowTheVersionAndTheHeader) {
@@ -342,6 +356,11 @@ TEST_F(PcxTest, ImagesThatEndEarlyFailWithoutLooping) {
     // before its 805 MB block is allocated.
     Header huge{.planes = 3, .width = 16384, .height = 16384, .bytesPerLine = 16384};
     EXPECT_EQ(Decode(Concat(huge.Build(), Bytes(1000, 0xFF)), block), -3);
+    // The same size in 256 colours with no bytes per line: refused by its header, before
+    // its 256 MB block is allocated or 16,384 empty lines are walked.
+    Header empty{.width = 16384, .height = 16384, .bytesPerLine = 0};
+    EXPECT_EQ(Decode(Concat(empty.Build(), Bytes(1000, 0xFF)), block), -3000);
+    EXPECT_EQ(block.memory, nullptr);
     // Shorter than a header.
     EXPECT_EQ(Decode(Bytes(100, 10), block), -3000);
 }
