@@ -7,20 +7,19 @@
 #include "image/pcx.h"
 #include "platform/gdi.h"
 #include "platform/path.h"
+#include "platform/printable.h"
 #include "platform/resource.h"
 #include "tools/commands.h"
+#include "tools/same_file.h"
+#include "tools/usage.h"
 
 namespace {
 
 constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
 
-int Usage() {
-    std::fprintf(
-        stderr,
-        "usage: aqx image IN OUT.png\n"
-        "  IN is a .bmp, .dib or .pcx file, or a resource name ending in .p, .b4 or .b8\n");
-    return kExitUsage;
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "aqx image: %s\n", aqx::Printable(message).c_str());
+    return kExitFailed;
 }
 
 std::string Upper(std::string text) {
@@ -71,13 +70,28 @@ std::string Reason(const std::string& name) {
     return "unknown kind of image: the name must end in .bmp, .dib, .pcx, .p, .b4 or .b8";
 }
 
+// Names ending so are the program's own resources, not files.
+bool IsResourceName(const std::string& name) {
+    std::string extension = Upper(aqx::SplitPath(name).extension);
+    return extension == ".P" || extension == ".B4" || extension == ".B8";
+}
+
 }  // namespace
 
 int RunImageCommand(const Arguments& args) {
-    if (args.size() != 2 || args[0].starts_with("-"))
-        return Usage();
+    for (const std::string& arg : args) {
+        if (arg.size() > 1 && arg[0] == '-') {
+            std::fprintf(stderr, "aqx image: unknown option '%s'\n", aqx::Printable(arg).c_str());
+            return UsageError("image");
+        }
+    }
+    if (args.size() != 2)
+        return UsageError("image");
     const std::string& input = args[0];
     const std::string& output = args[1];
+    // The PNG is renamed into place when whole: over the input, it would take its place.
+    if (!IsResourceName(input) && IsSameFile(input, output))
+        return Fail(SameFileRefusal(input, output));
     HBITMAP bitmap = nullptr;
     HPALETTE palette = nullptr;
     BOOL loaded = LoadImageByName(input.c_str(), bitmap, palette);
@@ -87,15 +101,12 @@ int RunImageCommand(const Arguments& args) {
         if (bitmap)
             DeleteObject(bitmap);
         std::string reason = loaded ? "the bitmap cannot be made" : Reason(input);
-        std::fprintf(stderr, "aqx image: cannot load '%s': %s\n", input.c_str(), reason.c_str());
-        return kExitFailed;
+        return Fail("cannot load '" + input + "': " + reason);
     }
     std::string error;
     bool written = aqx::WriteBitmapPng(bitmap, output.c_str(), &error);
     DeleteObject(bitmap);
-    if (!written) {
-        std::fprintf(stderr, "aqx image: cannot write '%s': %s\n", output.c_str(), error.c_str());
-        return kExitFailed;
-    }
+    if (!written)
+        return Fail("cannot write '" + output + "': " + error);
     return 0;
 }
