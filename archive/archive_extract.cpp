@@ -47,6 +47,70 @@ std::string PrepareTarget(const std::string& targetFolder, const std::string& na
     return target;
 }
 
+// Tells when the file an entry would be written to is the archive being read: renamed over
+// it, the entry would take its place. The file is found as the file calls find it (whatever
+// the case of its name) and compared by device and inode, so a link to the archive is caught.
+class ArchiveGuard {
+  public:
+    explicit ArchiveGuard(const std::string& archivePath) {
+        auto full = FullWindowsPath(archivePath);
+        auto host = full ? ToHostPath(*full) : std::nullopt;
+        m_bKnown = host && ::stat(host->c_str(), &m_archive) == 0;
+    }
+
+    // The host path of name's file under targetFolder when that is the archive, else empty.
+    std::string Check(const std::string& targetFolder, const std::string& name) {
+        auto target = m_bKnown ? TargetPath(targetFolder, name) : std::nullopt;
+        if (!target)
+            return {};
+        std::size_t slash = target->find_last_of("\\/");
+        std::string leaf = target->substr(slash + 1);
+        auto folder = ToHostPath(target->substr(0, slash));
+        struct stat info;
+        if (leaf.empty() || !folder || ::stat(folder->c_str(), &info) != 0 ||
+            !S_ISDIR(info.st_mode)) {
+            return {};
+        }
+        std::string host = *folder + "/" + leaf;
+        if (::lstat(host.c_str(), &info) != 0) {
+            // Another case of the name, looked up in the folder's names as they were before
+            // the extraction: a name this extraction adds is an earlier entry's, and a later
+            // entry that would find it is refused as a clash before it comes here.
+            const auto& names = NamesIn(*folder);
+            auto found = names.find(LowerCopy(leaf));
+            if (found == names.end())
+                return {};
+            host = *folder + "/" + found->second;
+        }
+        bool same = ::stat(host.c_str(), &info) == 0 && info.st_dev == m_archive.st_dev &&
+                    info.st_ino == m_archive.st_ino;
+        return same ? host : std::string();
+    }
+
+  private:
+    // A folder's names by their lower case, read once per folder so that the checks cost one
+    // listing of it, not one per entry; where several names differ only in case, the first
+    // in byte order stands for them, as in the file calls' own lookup.
+    const std::unordered_map<std::string, std::string>& NamesIn(const std::string& folder) {
+        auto [names, added] = m_folders.try_emplace(folder);
+        if (!added)
+            return names->second;
+        std::error_code error;
+        for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+             it.increment(error)) {
+            std::string name = it->path().filename().string();
+            auto [known, fresh] = names->second.try_emplace(LowerCopy(name), name);
+            if (!fresh && name < known->second)
+                known->second = name;
+        }
+        return names->second;
+    }
+
+    bool m_bKnown = false;
+    struct stat m_archive = {};
+    std::unordered_map<std::string, std::unordered_map<std::string, std::string>> m_folders;
+};
+
 }  // namespace
 
 std::string ExtractEntry(ArchiveReader& reader, const ArchiveEntry& entry,
@@ -124,20 +188,7 @@ std::string EntryNameClashes::Check(const std::string& name) {
 
 ExtractSummary ExtractArchive(ArchiveReader& reader, const std::string& archivePath,
                               const std::string& targetFolder, ExtractObserver& observer) {
-    struct stat archiveInfo;
-    auto archiveFull = FullWindowsPath(archivePath);
-    auto archiveHost = archiveFull ? ToHostPath(*archiveFull) : std::nullopt;
-    bool archiveKnown = archiveHost && ::stat(archiveHost->c_str(), &archiveInfo) == 0;
-    // The host path of name's file when that is the archive (found whatever its case, or
-    // through a link), else empty: renamed over the archive, the entry would take its place.
-    auto archiveTarget = [&](const std::string& name) -> std::string {
-        auto target = TargetPath(targetFolder, name);
-        auto host = target ? ToHostPath(*target) : std::nullopt;
-        struct stat info;
-        bool same = archiveKnown && host && ::stat(host->c_str(), &info) == 0 &&
-                    info.st_dev == archiveInfo.st_dev && info.st_ino == archiveInfo.st_ino;
-        return same ? *host : std::string();
-    };
+    ArchiveGuard guard(archivePath);
     EntryNameClashes clashes;
     ExtractSummary summary;
     ArchiveEntry entry;
@@ -148,7 +199,7 @@ ExtractSummary ExtractArchive(ArchiveReader& reader, const std::string& archiveP
             failure = "refused: " + reason;
         } else if (std::string clash = clashes.Check(entry.name); !clash.empty()) {
             failure = "refused: " + clash;
-        } else if (std::string archive = archiveTarget(entry.name); !archive.empty()) {
+        } else if (std::string archive = guard.Check(targetFolder, entry.name); !archive.empty()) {
             failure = "refused: its file '" + archive + "' is the archive itself";
         } else {
             failure = ExtractEntry(reader, entry, targetFolder, &observer);
