@@ -73,9 +73,9 @@ class ArchiveGuard {
         }
         std::string host = *folder + "/" + leaf;
         if (::lstat(host.c_str(), &info) != 0) {
-            // Another case of the name, looked up in the folder's names as they were before
-            // the extraction: a name this extraction adds is an earlier entry's, and a later
-            // entry that would find it is refused as a clash before it comes here.
+            // Another case of the name, looked up in the folder's names as they were when it
+            // was first needed: names this extraction adds later are earlier entries' own, and
+            // an entry that would find one of them is refused as a clash before it comes here.
             const auto& names = NamesIn(*folder);
             auto found = names.find(LowerCopy(leaf));
             if (found == names.end())
