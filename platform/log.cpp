@@ -6,6 +6,8 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/printable.h"
+
 namespace aqx {
 namespace {
 
@@ -66,13 +68,16 @@ void Log(LogLevel level, const char* format, ...) {
     char buffer[1024];
     std::vsnprintf(buffer, sizeof buffer, format, args);
     va_end(args);
+    // Messages carry names from archives and scripts: escaped, a newline in one cannot forge
+    // a line of its own, nor an ESC reach the terminal the log may be going to.
+    std::string line = Printable(buffer);
     std::lock_guard lock(g_mutex);
     if (level == LogLevel::error)
         ++g_errors;
     if (g_sink) {
-        g_sink(level, buffer);
+        g_sink(level, line);
     } else {
-        DefaultSink(level, buffer);
+        DefaultSink(level, line);
     }
 }
 

@@ -18,6 +18,8 @@ using LogSink = std::function<void(LogLevel, const std::string&)>;
 // Replaces the sink; an empty sink restores the default. Returns the previous sink.
 LogSink SetLogSink(LogSink sink);
 
+// One call is one line: the formatted message goes to the sink with its control bytes and
+// invalid UTF-8 escaped (Printable), so pass names as they are, not escaped already.
 void Log(LogLevel level, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // Writes out what the log file holds back (before the process ends by a signal, say).

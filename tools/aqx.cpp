@@ -4,30 +4,41 @@
 #include <cstring>
 #include <string>
 
+#include "platform/printable.h"
+#include "platform/version.h"
 #include "tools/commands.h"
+#include "tools/usage.h"
 
 namespace {
 
 struct Command {
     const char* name;
     int (*run)(const Arguments&);
-    const char* usage;
 };
 
+// Each has its help in usage.cpp under the same name.
 const Command kCommands[] = {
-    {"script", RunScriptCommand, "script check [--dump] PATH check a Setup.ini or a distribution folder"},
-    {"create", RunCreateCommand, "create [-m lzw|lzss|huff] [-C DIR] ARCHIVE PATH... build an archive"},
-    {"list", RunListCommand, "list ARCHIVE list an archive's entries"},
-    {"test", RunTestCommand, "test ARCHIVE decode every entry and report the damaged ones"},
-    {"extract", RunExtractCommand, "extract ARCHIVE [-C DIR] write every entry under DIR"},
-    {"qx10", RunQx10Command, "qx10 pack IN OUT  compress a file (a setup script) into a QX10 stream"},
-    {"image", RunImageCommand, "image IN OUT.png    render an image through the installer's loaders"},
+    {"script", RunScriptCommand},
+    {"qx10", RunQx10Command},
+    {"image", RunImageCommand},
+    {"create", RunCreateCommand},
+    {"list", RunListCommand},
+    {"test", RunTestCommand},
+    {"extract", RunExtractCommand},
 };
 
-void PrintUsage(FILE* out) {
-    std::fprintf(out, "usage: aqx COMMAND [ARGUMENTS]\n\ncommands:\n");
-    for (const auto& command : kCommands)
-        std::fprintf(out, "  aqx %s\n", command.usage);
+const Command* FindCommand(const std::string& name) {
+    for (const auto& command : kCommands) {
+        if (name == command.name)
+            return &command;
+    }
+    return nullptr;
+}
+
+int Unknown(const char* what, const std::string& name) {
+    std::fprintf(stderr, "aqx: unknown %s '%s' (aqx --help lists the commands)\n", what,
+                 aqx::Printable(name).c_str());
+    return kExitUsage;
 }
 
 }  // namespace
@@ -36,15 +47,34 @@ int main(int argc, char** argv) {
     // A file-size limit then fails the write that passes it, which is reported and leaves
     // the old file, instead of killing the program halfway.
     std::signal(SIGXFSZ, SIG_IGN);
-    if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h") ||
-        !std::strcmp(argv[1], "help")) {
-        PrintUsage(argc < 2 ? stderr : stdout);
-        return argc < 2 ? 2 : 0;
+    if (argc < 2) {
+        PrintCommandList(stderr);
+        return kExitUsage;
     }
-    for (const auto& command : kCommands) {
-        if (std::strcmp(argv[1], command.name) == 0)
-            return command.run(Arguments(argv + 2, argv + argc));
+    std::string first = argv[1];
+    Arguments args(argv + 2, argv + argc);
+    if (first == "--help" || first == "-h") {
+        PrintCommandList(stdout);
+        return 0;
     }
-    std::fprintf(stderr, "aqx: unknown command '%s' (aqx --help lists them)\n", argv[1]);
-    return 2;
+    if (first == "--version") {
+        std::printf("aqx %s\n", aqx::kVersion);
+        return 0;
+    }
+    if (first == "help") {
+        // "aqx help extract" is "aqx extract --help".
+        if (args.empty()) {
+            PrintCommandList(stdout);
+            return 0;
+        }
+        return FindCommand(args[0]) ? ShowCommandHelp(args[0]) : Unknown("command", args[0]);
+    }
+    if (first.size() > 1 && first[0] == '-')
+        return Unknown("option", first);
+    const Command* command = FindCommand(first);
+    if (!command)
+        return Unknown("command", first);
+    if (AsksForHelp(args))
+        return ShowCommandHelp(command->name);
+    return command->run(args);
 }

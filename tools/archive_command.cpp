@@ -15,38 +15,44 @@
 #include "archive/archive_reader.h"
 #include "archive/entry_name.h"
 #include "platform/path.h"
+#include "platform/printable.h"
 #include "tools/commands.h"
 #include "tools/progress.h"
+#include "tools/same_file.h"
+#include "tools/usage.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr int kExitFailure = 1;
-constexpr int kExitUsage = 2;
 
-constexpr const char* kCreateUsage =
-    "usage: aqx create [-m lzw|lzss|huff] [-C DIR] ARCHIVE PATH...";
-constexpr const char* kListUsage = "usage: aqx list ARCHIVE";
-constexpr const char* kTestUsage = "usage: aqx test ARCHIVE";
-constexpr const char* kExtractUsage = "usage: aqx extract ARCHIVE [-C DIR]";
-
-int Usage(const char* usage) {
-    std::fprintf(stderr, "%s\n", usage);
-    return kExitUsage;
-}
-
+// Messages name entries, whose names may hold any bytes: they reach the terminal escaped.
 int Fail(const char* command, const std::string& message) {
-    std::fprintf(stderr, "aqx %s: %s\n", command, message.c_str());
+    std::fprintf(stderr, "aqx %s: %s\n", command, aqx::Printable(message).c_str());
     return kExitFailure;
 }
 
-// The host path of a user's path (a host path, or a Windows one on a mapped drive).
-std::optional<std::string> HostPathOf(const std::string& path) {
-    auto full = aqx::FullWindowsPath(path);
-    if (!full)
-        return std::nullopt;
-    return aqx::ToHostPath(*full);
+// A mistake in the arguments: what it was, then the command's usage.
+int BadUsage(const char* command, const std::string& message) {
+    std::fprintf(stderr, "aqx %s: %s\n", command, aqx::Printable(message).c_str());
+    return UsageError(command);
+}
+
+// The one positional argument of list and test; false (after saying why) when it is not so.
+bool TakeArchiveArgument(const char* command, const Arguments& args, std::string& path) {
+    for (const std::string& arg : args) {
+        if (arg.size() > 1 && arg[0] == '-') {
+            BadUsage(command, "unknown option '" + arg + "'");
+            return false;
+        }
+    }
+    if (args.size() != 1) {
+        UsageError(command);
+        return false;
+    }
+    path = args[0];
+    return true;
 }
 
 // Options "-x VALUE" among positional arguments; false on an unknown or incomplete one.
@@ -137,7 +143,7 @@ bool CollectPath(const fs::path& base, const std::string& given,
                 return false;
         } else if (!it->is_directory(typeError)) {
             std::fprintf(stderr, "aqx create: skipping '%s': not a regular file\n",
-                         it->path().c_str());
+                         aqx::Printable(it->path().string()).c_str());
         }
     }
     if (walkError) {
@@ -151,12 +157,10 @@ int RunCreate(const Arguments& args) {
     std::map<char, std::string> options;
     std::vector<std::string> positional;
     std::string error;
-    if (!ParseArguments(args, "mC", options, positional, error)) {
-        std::fprintf(stderr, "aqx create: %s\n", error.c_str());
-        return Usage(kCreateUsage);
-    }
+    if (!ParseArguments(args, "mC", options, positional, error))
+        return BadUsage("create", error);
     if (positional.size() < 2)
-        return Usage(kCreateUsage);
+        return UsageError("create");
     int kind = kindLzss;
     if (options.count('m')) {
         const std::string& method = options['m'];
@@ -164,11 +168,8 @@ int RunCreate(const Arguments& args) {
                : method == "lzss" ? kindLzss
                : method == "huff" ? kindHuff
                                   : kindNone;
-        if (kind == kindNone) {
-            std::fprintf(stderr, "aqx create: unknown codec '%s' (lzw, lzss or huff)\n",
-                         method.c_str());
-            return Usage(kCreateUsage);
-        }
+        if (kind == kindNone)
+            return BadUsage("create", "unknown codec '" + method + "' (lzw, lzss or huff)");
     }
     std::string folder = options.count('C') ? options['C'] : ".";
     const std::string& archivePath = positional[0];
@@ -211,8 +212,8 @@ int RunCreate(const Arguments& args) {
         return Fail("create", error);
     }
     progress.Clear();
-    std::printf("%s: %zu entr%s, %" PRIu64 " bytes (%s)\n", archivePath.c_str(), files.size(),
-                files.size() == 1 ? "y" : "ies", total, aqx::KindName(kind));
+    std::printf("%s: %zu entr%s, %" PRIu64 " bytes (%s)\n", aqx::Printable(archivePath).c_str(),
+                files.size(), files.size() == 1 ? "y" : "ies", total, aqx::KindName(kind));
     return 0;
 }
 
@@ -228,9 +229,9 @@ bool OpenArchive(const char* command, const std::string& path, aqx::ArchiveReade
 }
 
 int RunList(const Arguments& args) {
-    if (args.size() != 1 || args[0].starts_with("-"))
-        return Usage(kListUsage);
-    const std::string& path = args[0];
+    std::string path;
+    if (!TakeArchiveArgument("list", args, path))
+        return kExitUsage;
     aqx::ArchiveReader reader;
     if (!OpenArchive("list", path, reader))
         return kExitFailure;
@@ -239,7 +240,8 @@ int RunList(const Arguments& args) {
     std::printf("%12s %12s  %s\n", "unpacked", "packed", "name");
     aqx::ArchiveEntry entry;
     while (reader.Next(entry)) {
-        std::printf("%12u %12u  %s\n", entry.unpackedSize, entry.packedSize, entry.name.c_str());
+        std::printf("%12u %12u  %s\n", entry.unpackedSize, entry.packedSize,
+                    aqx::Printable(entry.name).c_str());
         unpacked += entry.unpackedSize;
         packed += entry.packedSize;
         if (!entry.problem.empty()) {
@@ -259,25 +261,27 @@ int RunList(const Arguments& args) {
 }
 
 int RunTest(const Arguments& args) {
-    if (args.size() != 1 || args[0].starts_with("-"))
-        return Usage(kTestUsage);
-    const std::string& path = args[0];
+    std::string path;
+    if (!TakeArchiveArgument("test", args, path))
+        return kExitUsage;
     aqx::ArchiveReader reader;
     if (!OpenArchive("test", path, reader))
         return kExitFailure;
     aqx::ProgressDisplay progress("aqx test", reader.TotalUnpacked());
     int damaged = 0;
+    aqx::EntryNameClashes clashes;
     aqx::ArchiveEntry entry;
     while (reader.Next(entry)) {
         std::string problem = reader.Decode(entry, [&](const BYTE*, UINT count) {
             progress.Advance(count);
             return true;
         });
-        if (problem.empty()) {
-            if (std::string reason = aqx::UnsafeNameReason(entry.name); !reason.empty()) {
-                problem = "it would be refused: " + reason;
-            }
-        }
+        // What extraction would refuse, found in the same order.
+        std::string refusal = aqx::UnsafeNameReason(entry.name);
+        if (refusal.empty())
+            refusal = clashes.Check(entry.name);
+        if (problem.empty() && !refusal.empty())
+            problem = "it would be refused: " + refusal;
         if (!problem.empty()) {
             progress.Clear();
             Fail("test", path + ": '" + entry.name + "' is damaged: " + problem);
@@ -293,7 +297,7 @@ int RunTest(const Arguments& args) {
         return Fail("test", path + ": " + std::to_string(damaged) + " of " +
                                 std::to_string(reader.NameCount()) + " entries are damaged");
     }
-    std::printf("%s: all %d entries are whole\n", path.c_str(), reader.NameCount());
+    std::printf("%s: all %d entries are whole\n", aqx::Printable(path).c_str(), reader.NameCount());
     return 0;
 }
 
@@ -329,12 +333,10 @@ int RunExtract(const Arguments& args) {
     std::map<char, std::string> options;
     std::vector<std::string> positional;
     std::string error;
-    if (!ParseArguments(args, "C", options, positional, error)) {
-        std::fprintf(stderr, "aqx extract: %s\n", error.c_str());
-        return Usage(kExtractUsage);
-    }
+    if (!ParseArguments(args, "C", options, positional, error))
+        return BadUsage("extract", error);
     if (positional.size() != 1)
-        return Usage(kExtractUsage);
+        return UsageError("extract");
     const std::string& path = positional[0];
     std::string folder = options.count('C') ? options['C'] : ".";
     aqx::ArchiveReader reader;
@@ -348,7 +350,7 @@ int RunExtract(const Arguments& args) {
     }
     aqx::ProgressDisplay progress("aqx extract", reader.TotalUnpacked());
     ExtractReport report(path, progress);
-    aqx::ExtractSummary summary = aqx::ExtractArchive(reader, folder, report);
+    aqx::ExtractSummary summary = aqx::ExtractArchive(reader, path, folder, report);
     progress.Clear();
     int failed = summary.failed;
     if (!reader.Problem().empty()) {
@@ -360,8 +362,8 @@ int RunExtract(const Arguments& args) {
                                    std::to_string(reader.NameCount()) +
                                    " entries were not extracted");
     }
-    std::printf("%s: %d entries extracted into %s\n", path.c_str(), summary.written,
-                folder.c_str());
+    std::printf("%s: %d entries extracted into %s\n", aqx::Printable(path).c_str(), summary.written,
+                aqx::Printable(folder).c_str());
     return 0;
 }
 

@@ -3,29 +3,49 @@
 #include <string>
 
 #include "image/load_image.h"
+#include "platform/cstring.h"
 #include "platform/gdi.h"
+#include "platform/path.h"
+#include "platform/printable.h"
 #include "tools/commands.h"
+#include "tools/same_file.h"
+#include "tools/usage.h"
 
 namespace {
 
 constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
 
-int Usage() {
-    std::fprintf(
-        stderr,
-        "usage: aqx image IN OUT.png\n"
-        "  IN is a .bmp, .dib or .pcx file, or a resource name ending in .p, .b4 or .b8\n");
-    return kExitUsage;
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "aqx image: %s\n", aqx::Printable(message).c_str());
+    return kExitFailed;
+}
+
+// Names ending so are the program's own resources, not files.
+bool IsResourceName(const std::string& name) {
+    std::string extension = aqx::SplitPath(name).extension;
+    for (const char* resource : {".p", ".b4", ".b8"}) {
+        if (aqx::EqualsNoCase(extension, resource))
+            return true;
+    }
+    return false;
 }
 
 }  // namespace
 
 int RunImageCommand(const Arguments& args) {
-    if (args.size() != 2 || args[0].starts_with("-"))
-        return Usage();
+    for (const std::string& arg : args) {
+        if (arg.size() > 1 && arg[0] == '-') {
+            std::fprintf(stderr, "aqx image: unknown option '%s'\n", aqx::Printable(arg).c_str());
+            return UsageError("image");
+        }
+    }
+    if (args.size() != 2)
+        return UsageError("image");
     const std::string& input = args[0];
     const std::string& output = args[1];
+    // The PNG is renamed into place when whole: over the input, it would take its place.
+    if (!IsResourceName(input) && IsSameFile(input, output))
+        return Fail(SameFileRefusal(input, output));
     HBITMAP bitmap = nullptr;
     HPALETTE palette = nullptr;
     std::string reason;
@@ -37,15 +57,12 @@ int RunImageCommand(const Arguments& args) {
             DeleteObject(bitmap);
         if (loaded)
             reason = "the bitmap cannot be made";
-        std::fprintf(stderr, "aqx image: cannot load '%s': %s\n", input.c_str(), reason.c_str());
-        return kExitFailed;
+        return Fail("cannot load '" + input + "': " + reason);
     }
     std::string error;
     bool written = aqx::WriteBitmapPng(bitmap, output.c_str(), &error);
     DeleteObject(bitmap);
-    if (!written) {
-        std::fprintf(stderr, "aqx image: cannot write '%s': %s\n", output.c_str(), error.c_str());
-        return kExitFailed;
-    }
+    if (!written)
+        return Fail("cannot write '" + output + "': " + error);
     return 0;
 }

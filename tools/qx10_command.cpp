@@ -13,22 +13,17 @@
 
 #include "lzhuf/qx10_file.h"
 #include "platform/path.h"
+#include "platform/printable.h"
 #include "tools/commands.h"
+#include "tools/same_file.h"
+#include "tools/usage.h"
 
 namespace {
 
 constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
-
-int Usage() {
-    std::fprintf(stderr,
-                 "usage: aqx qx10 pack IN OUT     compress IN into the QX10 stream OUT\n"
-                 "       aqx qx10 unpack IN OUT   expand the QX10 stream IN into OUT\n");
-    return kExitUsage;
-}
 
 int Fail(const std::string& command, const std::string& message) {
-    std::fprintf(stderr, "aqx qx10 %s: %s\n", command.c_str(), message.c_str());
+    std::fprintf(stderr, "aqx qx10 %s: %s\n", command.c_str(), aqx::Printable(message).c_str());
     return kExitFailed;
 }
 
@@ -84,6 +79,9 @@ bool IsSpecialFile(const std::string& host) {
 }
 
 int Convert(const std::string& command, const std::string& in, const std::string& out) {
+    // Written under a temporary name and renamed, OUT would still take IN's place.
+    if (IsSameFile(in, out))
+        return Fail(command, SameFileRefusal(in, out));
     bool pack = command == "pack";
     auto convert = pack ? aqx::PackQx10File : aqx::UnpackQx10File;
     std::optional<std::string> host = aqx::ToHostPath(out);
@@ -113,7 +111,20 @@ int Convert(const std::string& command, const std::string& in, const std::string
 }  // namespace
 
 int RunQx10Command(const Arguments& args) {
-    if (args.size() != 3 || (args[0] != "pack" && args[0] != "unpack"))
-        return Usage();
+    if (args.empty())
+        return UsageError("qx10");
+    if (args[0] != "pack" && args[0] != "unpack") {
+        std::fprintf(stderr, "aqx qx10: unknown command '%s'\n", aqx::Printable(args[0]).c_str());
+        return UsageError("qx10");
+    }
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (args[i].size() > 1 && args[i][0] == '-') {
+            std::fprintf(stderr, "aqx qx10 %s: unknown option '%s'\n", args[0].c_str(),
+                         aqx::Printable(args[i]).c_str());
+            return UsageError("qx10");
+        }
+    }
+    if (args.size() != 3)
+        return UsageError("qx10");
     return Convert(args[0], args[1], args[2]);
 }

@@ -9,9 +9,11 @@
 
 #include "platform/file.h"
 #include "platform/path.h"
+#include "platform/printable.h"
 #include "script/script_check.h"
 #include "script/setup_script.h"
 #include "tools/commands.h"
+#include "tools/usage.h"
 
 namespace {
 
@@ -20,10 +22,12 @@ constexpr int kExitWarnings = 1;
 constexpr int kExitUnreadable = 2;
 
 int Usage() {
-    std::fprintf(stderr,
-                 "usage: aqx script check [--dump] PATH\n"
-                 "  PATH is a Setup.ini or a distribution folder that holds one\n");
-    return kExitUnreadable;
+    return UsageError("script");
+}
+
+// Script text and the names in it may hold any bytes; they reach the terminal escaped.
+std::string Shown(const std::string& text) {
+    return aqx::Printable(text);
 }
 
 // The script's Windows path and its folder (with a trailing backslash), or an error.
@@ -55,21 +59,22 @@ bool LocateScript(const std::string& path, std::string& script, std::string& fol
 
 int CannotRead(const std::string& path, const std::string& why) {
     if (why.empty()) {
-        std::fprintf(stderr, "aqx script check: cannot read '%s'\n", path.c_str());
+        std::fprintf(stderr, "aqx script check: cannot read '%s'\n", Shown(path).c_str());
     } else {
-        std::fprintf(stderr, "aqx script check: cannot read '%s': %s\n", path.c_str(), why.c_str());
+        std::fprintf(stderr, "aqx script check: cannot read '%s': %s\n", Shown(path).c_str(),
+                     Shown(why).c_str());
     }
     return kExitUnreadable;
 }
 
 void Dump(const CSetupScript& store) {
     for (const CString& section : store.GetSectionNames()) {
-        std::printf("[%s]\n", section.GetString());
+        std::printf("[%s]\n", Shown(section.str()).c_str());
         std::vector<std::pair<CString, CString>> keys(store.GetSection(section)->begin(),
                                                       store.GetSection(section)->end());
         std::sort(keys.begin(), keys.end());
         for (const auto& [key, value] : keys)
-            std::printf("%s=%s\n", key.GetString(), value.GetString());
+            std::printf("%s=%s\n", Shown(key.str()).c_str(), Shown(value.str()).c_str());
     }
 }
 
@@ -80,7 +85,7 @@ int Check(const Arguments& args) {
         if (arg == "--dump") {
             dump = true;
         } else if (arg.starts_with("-") && arg.size() > 1) {
-            std::fprintf(stderr, "aqx script check: unknown option '%s'\n", arg.c_str());
+            std::fprintf(stderr, "aqx script check: unknown option '%s'\n", Shown(arg).c_str());
             return Usage();
         } else if (path.empty()) {
             path = arg;
@@ -93,7 +98,7 @@ int Check(const Arguments& args) {
 
     std::string script, folder, error;
     if (!LocateScript(path, script, folder, error)) {
-        std::fprintf(stderr, "aqx script check: %s\n", error.c_str());
+        std::fprintf(stderr, "aqx script check: %s\n", Shown(error).c_str());
         return kExitUnreadable;
     }
     if (dump) {
@@ -110,9 +115,10 @@ int Check(const Arguments& args) {
     if (!result.readable) return CannotRead(path, result.error);
     for (const auto& warning : result.warnings) {
         if (warning.line > 0) {
-            std::printf("%s:%d: %s\n", path.c_str(), warning.line, warning.message.c_str());
+            std::printf("%s:%d: %s\n", Shown(path).c_str(), warning.line,
+                        Shown(warning.message).c_str());
         } else {
-            std::printf("%s: %s\n", path.c_str(), warning.message.c_str());
+            std::printf("%s: %s\n", Shown(path).c_str(), Shown(warning.message).c_str());
         }
     }
     return result.warnings.empty() ? kExitClean : kExitWarnings;
@@ -121,7 +127,11 @@ int Check(const Arguments& args) {
 }  // namespace
 
 int RunScriptCommand(const Arguments& args) {
-    if (args.empty() || args[0] != "check")
+    if (args.empty())
         return Usage();
+    if (args[0] != "check") {
+        std::fprintf(stderr, "aqx script: unknown command '%s'\n", Shown(args[0]).c_str());
+        return Usage();
+    }
     return Check(Arguments(args.begin() + 1, args.end()));
 }

@@ -308,7 +308,7 @@ TEST_F(ArchiveReaderTest, ExtractionWritesSafeWholeEntriesOnly) {
     std::string error;
     ASSERT_TRUE(reader.Open(path, error)) << error;
     Recorder recorder;
-    ExtractSummary summary = ExtractArchive(reader, Host("target"), recorder);
+    ExtractSummary summary = ExtractArchive(reader, path, Host("target"), recorder);
     EXPECT_EQ(summary.written, 2);
     EXPECT_EQ(summary.failed, 3);
     ASSERT_EQ(recorder.outcomes.size(), 5u);

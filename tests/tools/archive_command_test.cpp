@@ -1,6 +1,7 @@
 // aqx create, list, test and extract through the real binary.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -199,6 +200,87 @@ TEST_F(ArchiveCommandTest, ExtractRefusesUnsafeNamesAndKeepsFilesOfDamagedEntrie
     EXPECT_FALSE(fs::exists(Host("escape.txt")));
     EXPECT_FALSE(fs::exists(Host("drive_c/drive.txt")));
     EXPECT_FALSE(fs::exists("/abs.txt"));
+}
+
+TEST_F(ArchiveCommandTest, EntriesThatAreOneFileOnWindowsAreRefusedAfterTheFirst) {
+    // Names that differ only in case (or in their separators) are one file on Windows, and
+    // here too, as names are found whatever their case: the first is written, each later one
+    // is refused naming it, the others are written.
+    WriteFile("clash.aqx", HandMadeArchive({{"Readme.txt", "first"},
+                                            {"Help\\Index.txt", "index"},
+                                            {"README.TXT", "second"},
+                                            {"help/INDEX.txt", "again"},
+                                            {"Readme.txt", "third"},
+                                            {"Other.txt", "other"}}));
+    auto result = Aqx({"extract", "clash.aqx", "-C", "out"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err,
+              "aqx extract: clash.aqx: 'README.TXT' refused: it is the same file as the earlier "
+              "entry 'Readme.txt' (on Windows, names that differ only in case are one file)\n"
+              "aqx extract: clash.aqx: 'help/INDEX.txt' refused: it is the same file as the "
+              "earlier entry 'Help\\Index.txt' (on Windows, names that differ only in case are "
+              "one file)\n"
+              "aqx extract: clash.aqx: 'Readme.txt' refused: an earlier entry has the same name\n"
+              "aqx extract: clash.aqx: 3 of 6 entries were not extracted\n");
+    std::vector<std::string> names;
+    for (const auto& item : fs::recursive_directory_iterator(Host("out")))
+        names.push_back(item.path().lexically_relative(Host("out")).string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"Help", "Help/Index.txt", "Other.txt", "Readme.txt"}));
+    EXPECT_EQ(ReadFile("out/Readme.txt"), "first");
+    EXPECT_EQ(ReadFile("out/Help/Index.txt"), "index");
+
+    // aqx test foresees the same refusals.
+    auto tested = Aqx({"test", "clash.aqx"});
+    EXPECT_EQ(tested.exitCode, 1);
+    EXPECT_NE(tested.err.find("'README.TXT' is damaged: it would be refused: it is the same file "
+                              "as the earlier entry 'Readme.txt'"),
+              std::string::npos)
+        << tested.err;
+    EXPECT_NE(tested.err.find("3 of 6 entries are damaged"), std::string::npos) << tested.err;
+}
+
+TEST_F(ArchiveCommandTest, NamesReachTheTerminalWithTheirControlsEscaped) {
+    // A newline would forge a line of its own, ESC and the C1 CSI would drive the terminal;
+    // text in other scripts is shown as it is.
+    std::string archive = HandMadeArchive({{"evil\nname.txt", "x"},
+                                           {"\x1b]0;owned\x07\xc2\x9b"
+                                            "2J.txt",
+                                            "y"},
+                                           {"Caf\xc3\xa9 \xe8\xaa\xac\xe6\x98\x8e.txt", "z"},
+                                           {"bad\x1b[K.txt", "short"}});
+    SetUnpackedSize(archive, 3, 6);
+    WriteFile("names.aqx", archive);
+    auto listed = Aqx({"list", "names.aqx"});
+    EXPECT_EQ(listed.out,
+              "    unpacked       packed  name\n"
+              "           1            3  evil\\nname.txt\n"
+              "           1            3  \\x1b]0;owned\\x07\\xc2\\x9b2J.txt\n"
+              "           1            3  Caf\xc3\xa9 \xe8\xaa\xac\xe6\x98\x8e.txt\n"
+              "           6            8  bad\\x1b[K.txt\n"
+              "           9           17  4 entries, codec lzss\n");
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {{"list", "names.aqx"}, 0},
+        {{"test", "names.aqx"}, 1},
+        {{"extract", "names.aqx", "-C", "out"}, 1},
+    };
+    for (const Case& c : cases) {
+        auto result = Aqx(c.args);
+        EXPECT_EQ(result.exitCode, c.exitCode) << c.args[0] << ": " << result.err;
+        if (c.exitCode) {
+            EXPECT_NE(result.err.find("'bad\\x1b[K.txt' "), std::string::npos) << result.err;
+        }
+        for (const std::string* text : {&result.out, &result.err}) {
+            EXPECT_EQ(text->find_first_of(std::string("\x1b\x07\r\t\0", 5)), std::string::npos)
+                << c.args[0] << ": " << *text;
+            EXPECT_EQ(text->find("\xc2\x9b"), std::string::npos) << c.args[0];
+        }
+    }
 }
 
 }  // namespace

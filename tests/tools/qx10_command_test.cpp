@@ -66,7 +66,7 @@ TEST_F(Qx10CommandTest, FailuresAreClearAndLeaveTheTargetAsItWas) {
         {{"qx10", "pack", "missing", "out"}, "", 1, "aqx qx10 pack: cannot read 'missing'"},
         {{"qx10", "pack", "in", "no/such/folder/out"}, "x", 1, "cannot write 'no/such/folder/out'"},
         {{"qx10", "pack", "in"}, "x", 2, "usage: aqx qx10 pack IN OUT"},
-        {{"qx10", "squeeze", "in", "out"}, "x", 2, "usage: aqx qx10"},
+        {{"qx10", "squeeze", "in", "out"}, "x", 2, "unknown command 'squeeze'"},
     };
     for (const Case& c : cases) {
         WriteFile("in", c.input);
@@ -74,8 +74,9 @@ TEST_F(Qx10CommandTest, FailuresAreClearAndLeaveTheTargetAsItWas) {
         auto result = Aqx(c.args);
         EXPECT_EQ(result.exitCode, c.exitCode) << c.message;
         EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
-        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), c.exitCode == 2 ? 2 : 1)
-            << result.err;
+        // A mistake in the arguments is followed by the two usage lines.
+        int lines = c.exitCode == 2 ? 2 + int(c.message.find("usage") == std::string::npos) : 1;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), lines) << result.err;
         EXPECT_EQ(ReadFile("out"), "as it was") << c.message;
     }
     for (const auto& entry : std::filesystem::directory_iterator(m_root))

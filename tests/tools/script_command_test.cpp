@@ -60,4 +60,17 @@ TEST_F(ScriptCommandTest, BadInvocationsAndUnreadableFilesFailClearly) {
     }
 }
 
+TEST_F(ScriptCommandTest, ScriptTextReachesTheTerminalWithItsControlsEscaped) {
+    WriteFile("dist/Setup.ini",
+              "[Gen\x1b"
+              "eral]\nTitle=x\n[General]\nTitle=a\x1b[2Jb\n");
+    WriteFile("dist/Setup.aqx", "");
+    auto check = RunProcess(ToolPath("aqx"), {"script", "check", "dist"});
+    EXPECT_EQ(check.exitCode, 1);
+    EXPECT_EQ(check.out, "dist:1: section [Gen\\x1beral] is not read by the installer\n");
+    auto dump = RunProcess(ToolPath("aqx"), {"script", "check", "--dump", "dist"});
+    EXPECT_EQ(dump.exitCode, 0);
+    EXPECT_EQ(dump.out, "[Gen\\x1beral]\nTitle=x\n[General]\nTitle=a\\x1b[2Jb\n");
+}
+
 }  // namespace

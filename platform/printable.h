@@ -1,0 +1,22 @@
+// Names and messages made safe to show on a terminal or to write as one line of a log.
+//
+// A name read from an archive, a script or a folder may hold any bytes: a newline would let it
+// forge a line of its own in the log, an ESC would let it drive the terminal. Printable gives
+// the text back with such bytes written as escapes, and valid UTF-8 text (accents, CJK) as it
+// is, so that names in any language still read as they are.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace aqx {
+
+// text with every byte of a C0 control, DEL, a C1 control (U+0080 to U+009F, two bytes in
+// UTF-8) and of invalid UTF-8 written as an escape: "\n", "\r", "\t", else "\xNN" (two
+// lower-case hex digits), one escape per byte. A backslash is written as "\\" only where it
+// would otherwise read as the start of an escape (before "\", "n", "r", "t", "x" or an
+// escaped byte), so Windows paths ("C:\Program Files\App") stay as they are and the result
+// still reads back to exactly one text.
+std::string Printable(std::string_view text);
+
+}  // namespace aqx
