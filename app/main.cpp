@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/run_log.h"
+#include "app/say.h"
 #include "app/setup_app.h"
 #include "app/unattended.h"
 #include "engine/interrupt.h"
@@ -49,7 +50,7 @@ bool HasHome(bool withDisplay) {
     std::string why = aqx::MissingHomeReason();
     if (why.empty())
         return true;
-    std::fprintf(stderr, "setup: %s\n", why.c_str());
+    Say(stderr, why);
     if (withDisplay)
         AfxMessageBox(why.c_str(), MB_OK | MB_ICONERROR);
     return false;

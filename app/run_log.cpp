@@ -1,4 +1,5 @@
 #include "app/run_log.h"
+#include "app/say.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -45,7 +46,7 @@ int RecoverEarlierRuns(bool sayNothingFound) {
         bool summary = line.rfind("rolled back ", 0) == 0 || line.rfind("finished ", 0) == 0;
         if (!summary)
             ++problems;
-        std::fprintf(stderr, "setup: %s\n", line.c_str());
+        Say(stderr, line);
         aqx::Log(summary ? aqx::LogLevel::info : aqx::LogLevel::error, "%s", line.c_str());
     }
     return problems;

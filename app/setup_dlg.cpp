@@ -1,4 +1,5 @@
 #include "app/setup_dlg.h"
+#include "app/say.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -111,7 +112,7 @@ void CSetupDlg::RunSequence() {
         std::string why;
         if (transaction.Begin(aqx::TypedPathToWindows(typed).value_or(typed), why)) break;
         aqx::Log(aqx::LogLevel::error, "destination refused: %s", why.c_str());
-        std::fprintf(stderr, "setup: %s\n", why.c_str());
+        Say(stderr, why);
         if (m_bUnattended) return;
         AfxMessageBox(why.c_str(), MB_OK | MB_ICONERROR);
     }
@@ -139,14 +140,14 @@ void CSetupDlg::ReportFailure(const std::string& why) {
     if (std::string log = RunLogPath(); !log.empty())
         text += "\n\nThe log is " + log + ".";
     if (aqx::InterruptSignal()) {
-        std::fprintf(stderr, "setup: %s\n", text.c_str());
+        Say(stderr, text);
         return;  // the user stopped it: no box to wait on
     }
     Tell(text, MB_ICONERROR);
 }
 
 void CSetupDlg::Tell(const std::string& text, UINT icon) {
-    std::fprintf(icon == MB_ICONINFORMATION ? stdout : stderr, "setup: %s\n", text.c_str());
+    Say(icon == MB_ICONINFORMATION ? stdout : stderr, text);
     if (!m_bUnattended)
         AfxMessageBox(text.c_str(), MB_OK | icon);
 }

@@ -1,4 +1,5 @@
 #include "app/unattended.h"
+#include "app/say.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include "platform/headless.h"
 #include "platform/log.h"
 #include "platform/path.h"
+#include "platform/printable.h"
 #include "res/resource_ids.h"
 
 namespace headless = aqx::headless;
@@ -67,10 +69,11 @@ UINT TemplateOf(HWND window) {
 class ProgressPrinter : public CInstallWatcher {
   public:
     void OnFileInstalled(const CString& target) override {
-        std::printf("installed %s\n", target.GetString());
+        std::printf("installed %s\n", aqx::Printable(target.str()).c_str());
     }
     void OnFileFailed(const CString& target, const CString& why) override {
-        std::printf("FAILED %s: %s\n", target.GetString(), why.GetString());
+        std::printf("FAILED %s: %s\n", aqx::Printable(target.str()).c_str(),
+                    aqx::Printable(why.str()).c_str());
     }
     void OnProgress(int percent) override {
         if (percent == m_nLast)
@@ -122,13 +125,13 @@ class Answerer {
             case IDD_DESTINATION:
                 if (m_options.hasDestination)
                     headless::SetControlText(active, IDC_DESTINATION_PATH, m_options.destination);
-                std::printf("destination %s\n",
-                            headless::ControlText(active, IDC_DESTINATION_PATH).c_str());
+                std::printf(
+                    "destination %s\n",
+                    aqx::Printable(headless::ControlText(active, IDC_DESTINATION_PATH)).c_str());
                 headless::ClickControl(active, IDOK);
                 return true;
             default:
-                std::fprintf(stderr, "setup: closing an unexpected window '%s'\n",
-                             GetWindowTextString(active).c_str());
+                Say(stderr, "closing an unexpected window '" + GetWindowTextString(active) + "'");
                 headless::CloseBox(active);
                 return true;
         }
@@ -191,7 +194,7 @@ int RunUnattended(const UnattendedOptions& options) {
     }
     headless::Install();
     headless::SetStallHandler([log](const std::string& why) {
-        std::fprintf(stderr, "setup: the installation stopped: %s\n", why.c_str());
+        Say(stderr, "the installation stopped: " + why);
         if (!log.empty())
             std::fprintf(stderr, "setup: log: %s\n", log.c_str());
         std::exit(kExitFailed);
@@ -216,12 +219,12 @@ int RunUnattended(const UnattendedOptions& options) {
     } else if (!app->m_bInstalled) {
         std::printf("setup: the installation did not complete; nothing of it was kept\n");
     } else if (std::size_t errors = aqx::LoggedErrorCount(); errors > 0) {
-        std::printf("setup: installed into %s, but %zu step(s) failed\n",
-                    app->m_strDestination.GetString(), errors);
+        Say(stdout, "installed into " + app->m_strDestination.str() + ", but " +
+                        std::to_string(errors) + " step(s) failed");
     } else {
         auto host = aqx::ToHostPath(app->m_strDestination.str());
-        std::printf("setup: installed into %s (%s)\n", app->m_strDestination.GetString(),
-                    host ? host->c_str() : "not on this machine");
+        Say(stdout, "installed into " + app->m_strDestination.str() + " (" +
+                        host.value_or("not on this machine") + ")");
     }
     if (!log.empty())
         std::printf("setup: log: %s\n", log.c_str());

@@ -210,6 +210,26 @@ TEST_F(SetupUnattendedTest, ACompressedScriptIsExpandedAndFollowed) {
     EXPECT_EQ(TemporaryFiles(), "");  // the expanded copy is gone
 }
 
+// A name may hold any byte: on the terminal and in the log it cannot forge a line of its
+// own or reach the terminal as a control sequence.
+TEST_F(SetupUnattendedTest, NamesReachTheTerminalAndTheLogEscaped) {
+    WriteFile("dist/Payload/line\ninstalled C:\\forged.txt", "a");
+    WriteFile("dist/Payload/esc\x1b[2J.txt", "b");
+    Script("[General]\nDestination=C:\\App\nCopyMode=1\n[Copy]\nFrom=Payload\n");
+    ProcessResult run = RunSetup({"--no-run"}, {"AQX_LOG=" + Host("run.log")});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(ReadFile("drive_c/App/esc\x1b[2J.txt"), "b");
+    std::string log = ReadFile("run.log");
+    for (const std::string* said : {&run.out, &run.err, &log}) {
+        EXPECT_EQ(said->find('\x1b'), std::string::npos) << *said;
+        EXPECT_EQ(said->find("\ninstalled C:\\forged"), std::string::npos) << *said;
+    }
+    EXPECT_NE(run.out.find("installed C:\\App\\line\\ninstalled C:\\forged.txt\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("installed C:\\App\\esc\\x1b[2J.txt\n"), std::string::npos) << run.out;
+}
+
 // Drive C: and the menus belong in the user's home: with none, setup refuses instead of
 // putting them in a folder that everyone shares.
 TEST_F(SetupUnattendedTest, WithoutAHomeNothingIsInstalled) {
