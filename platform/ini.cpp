@@ -132,7 +132,7 @@ bool IniDocument::Set(std::string_view section, std::string_view key,
             return false;
         if (!m_lines.empty() && !Trim(m_lines.back()).empty())
             m_lines.emplace_back();
-        m_lines.push_back("[" + std::string(section) + "]");
+        m_lines.push_back(std::string("[").append(section).append("]"));
         m_lines.push_back(assignment);
         m_endsWithNewline = true;
         return true;

@@ -41,12 +41,13 @@ Registry& Resources() {
 // string otherwise.
 std::string NormalName(LPCSTR name) {
     if (IS_INTRESOURCE(name))
-        return "#" + std::to_string(reinterpret_cast<std::uintptr_t>(name));
+        return std::string("#").append(std::to_string(reinterpret_cast<std::uintptr_t>(name)));
     std::string text(name);
     if (text.size() > 1 && text[0] == '#' &&
         std::all_of(text.begin() + 1, text.end(),
                     [](unsigned char c) { return std::isdigit(c); })) {
-        return "#" + std::to_string(std::strtoul(text.c_str() + 1, nullptr, 10) & 0xFFFF);
+        return std::string("#").append(
+            std::to_string(std::strtoul(text.c_str() + 1, nullptr, 10) & 0xFFFF));
     }
     for (char& c : text)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

@@ -61,6 +61,14 @@ bool LooksNumeric(std::string_view key) {
     return !key.empty() && key.find_first_not_of("+-0123456789 ") == std::string_view::npos;
 }
 
+// "[Copy] entry 3", built by appending: GCC 12 at -O3 takes "[" + std::string(...) for an
+// overlapping copy (-Wrestrict).
+std::string EntryLabel(std::string_view section, std::string_view key) {
+    std::string label = "[";
+    label.append(section).append("] entry ").append(key);
+    return label;
+}
+
 const NumberedList* ListOf(std::string_view section) {
     for (const auto& list : kLists)
         if (section == list.section)
@@ -193,7 +201,7 @@ void Checker::CheckLists() {
             if (list.separatorCount > 0 &&
                 std::count(entry.begin(), entry.end(), list.separator) < list.separatorCount) {
                 Warn(LineOf(list.section, std::to_string(next)),
-                     "[" + std::string(list.section) + "] entry " + std::to_string(next) +
+                     EntryLabel(list.section, std::to_string(next)) +
                          " lacks its separators and is skipped: it needs " + list.entryForm);
             }
             ++next;
@@ -212,7 +220,7 @@ void Checker::CheckLists() {
                 why = "the list ends at the gap after " + std::to_string(next - 1);
             }
             Warn(LineOf(list.section, key),
-                 "[" + std::string(list.section) + "] entry " + key + " is never read: " + why);
+                 EntryLabel(list.section, key) + " is never read: " + why);
         }
     }
 }

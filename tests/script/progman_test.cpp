@@ -87,7 +87,8 @@ TEST_F(ProgmanTest, IconIndexIsSentAsItsLowSixteenBits) {
     SetGroup("G");
     const char* indexes[] = {"-1", "", "abc", "70000", "7 trailing"};
     for (int i = 0; i < 5; ++i)
-        SetItem(i + 1, "T" + std::to_string(i) + "\tC:\\A.exe\tC:\\A.ico\t" + indexes[i]);
+        SetItem(i + 1, std::string("T").append(std::to_string(i)) + "\tC:\\A.exe\tC:\\A.ico\t" +
+                           indexes[i]);
     EXPECT_TRUE(RunGroupStep());
     ASSERT_EQ(m_sent.size(), 2u + 2 * 5);
     const char* expected[] = {"65535", "0", "0", "4464", "7"};
