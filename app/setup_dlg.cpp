@@ -186,30 +186,19 @@ HCURSOR CSetupDlg::OnQueryDragIcon() { return m_hIcon; }
 
 namespace {
 
-void StartCommandLine(const CString& commandLine) {
-    UINT result = WinExec(commandLine, SW_SHOWNORMAL);
-    if (result <= 31)
-        aqx::Log(aqx::LogLevel::error, "cannot start %s (error %u)", commandLine.GetString(),
-                 result);
+// Why the command line could not start; empty when it started.
+std::string StartCommandLine(const CString& commandLine) {
+    return aqx::StartCommandLine(commandLine.str()).failure;
 }
 
-// A command naming a program (".exe" anywhere in it) is started as it stands; any other
-// command names a document, opened with the program associated with its type.
-void StartProgramOrDocument(const CString& command) {
-    if (command.Find(".exe") >= 0) {
-        StartCommandLine(command);
-        return;
-    }
-    char program[256] = {};
-    auto found = reinterpret_cast<std::intptr_t>(FindExecutableA(command, ".", program));
-    if (!std::strchr(program, '.')) {
-        // A type nothing opens is the user's desktop, not a fault of the installation.
-        aqx::Log(found == SE_ERR_NOASSOC ? aqx::LogLevel::warning : aqx::LogLevel::error,
-                 "cannot open %s: %s", command.GetString(),
-                 found == SE_ERR_NOASSOC ? "no program is associated with it" : "no such file");
-        return;
-    }
-    StartCommandLine(CString(program) + " " + command);
+// What the command's file is decides how it starts: a program runs (a Windows one through
+// wine), a document opens with the application associated with its type. Returns the
+// sentence that says why nothing started, empty when something did.
+std::string StartProgramOrDocument(const CString& command) {
+    std::string failure = StartCommandLine(command);
+    if (!failure.empty())
+        aqx::Log(aqx::LogLevel::warning, "%s", failure.c_str());
+    return failure;
 }
 
 }  // namespace
@@ -255,9 +244,12 @@ void CSetupDlg::RunPostInstall(OwnedTransaction& transaction) {
     if (!m_bStartProgram) {
         aqx::Log(aqx::LogLevel::info, "the installed program is not started, as asked");
     } else if (runs) {
+        // Not lower-cased: names are found whatever their case, and arguments reach the
+        // program as the script wrote them.
         command = ExpandMacros(command);
-        command.MakeLower();
-        StartProgramOrDocument(command);
+        // The installation is complete whatever becomes of the start; the user is told.
+        if (std::string failure = StartProgramOrDocument(command); !failure.empty())
+            Tell(failure, MB_ICONWARNING);
     }
     app->DoWaitCursor(-1);
 }
@@ -277,7 +269,9 @@ void CSetupDlg::DeleteListedFiles() {
 
 bool CSetupDlg::ApplyIniAndGroup() {
     AddFailures(RunIniList(ExpandMacros));
-    if (!RunProgramGroupStep(ExpandMacros))
+    ProgramGroupResult group = RunProgramGroupStep(ExpandMacros);
+    AddFailures(std::move(group.failures));
+    if (!group.sent)
         return false;
     // Program Manager comes to the front when it shows the group: the billboard goes back on
     // top of it.

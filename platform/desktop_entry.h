@@ -61,7 +61,4 @@ struct ExecContext {
 std::optional<std::vector<std::string>> ExpandExec(std::string_view exec,
                                                    const ExecContext& context);
 
-// True when text is well-formed UTF-8.
-
-
 }  // namespace aqx

@@ -467,6 +467,10 @@ std::string DescribeGdiObjectCounts(const GdiObjectCounts& counts);
 // replaced only when complete). On failure error says why.
 bool WritePng(const Surface& surface, LPCSTR path, std::string* error = nullptr);
 bool WriteBitmapPng(HBITMAP bitmap, LPCSTR path, std::string* error = nullptr);
+// The PNG bytes of a surface, with an alpha value a pixel when alpha is given (8-bit RGBA)
+// and without (8-bit RGB) otherwise; false for an empty surface or when the encoder fails.
+bool EncodePng(const Surface& surface, const std::vector<std::uint8_t>* alpha,
+               std::vector<BYTE>& out);
 
 // The face file that fontconfig chooses for a face name, weight and italic flag (empty
 // when none is installed): for tests and diagnostics.

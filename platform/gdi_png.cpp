@@ -16,8 +16,10 @@ void AppendBytes(png_structp png, png_bytep data, png_size_t length) {
 
 void NoFlush(png_structp) {}
 
-// Encodes the surface as 8-bit RGB; false when libpng fails.
-bool EncodePng(const aqx::Surface& surface, std::vector<BYTE>& out) {
+// Encodes the surface as 8-bit RGB, or RGBA with one alpha value a pixel; false when libpng
+// fails.
+bool Encode(const aqx::Surface& surface, const std::vector<std::uint8_t>* alpha,
+            std::vector<BYTE>& out) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (!png)
         return false;
@@ -26,22 +28,27 @@ bool EncodePng(const aqx::Surface& surface, std::vector<BYTE>& out) {
         png_destroy_write_struct(&png, nullptr);
         return false;
     }
-    std::vector<png_byte> row(static_cast<std::size_t>(surface.width) * 3);
+    const std::size_t channels = alpha ? 4 : 3;
+    std::vector<png_byte> row(static_cast<std::size_t>(surface.width) * channels);
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
         return false;
     }
     png_set_write_fn(png, &out, AppendBytes, NoFlush);
     png_set_IHDR(png, info, static_cast<png_uint_32>(surface.width),
-                 static_cast<png_uint_32>(surface.height), 8, PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+                 static_cast<png_uint_32>(surface.height), 8,
+                 alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     for (int y = 0; y < surface.height; ++y) {
         for (int x = 0; x < surface.width; ++x) {
             std::uint32_t pixel = surface.At(x, y);
-            row[3 * x] = static_cast<png_byte>(pixel >> 16);
-            row[3 * x + 1] = static_cast<png_byte>(pixel >> 8);
-            row[3 * x + 2] = static_cast<png_byte>(pixel);
+            png_byte* target = &row[channels * x];
+            target[0] = static_cast<png_byte>(pixel >> 16);
+            target[1] = static_cast<png_byte>(pixel >> 8);
+            target[2] = static_cast<png_byte>(pixel);
+            if (alpha)
+                target[3] = (*alpha)[static_cast<std::size_t>(y) * surface.width + x];
         }
         png_write_row(png, row.data());
     }
@@ -59,13 +66,21 @@ void SetError(std::string* error, std::string text) {
 
 namespace aqx {
 
+bool EncodePng(const Surface& surface, const std::vector<std::uint8_t>* alpha,
+               std::vector<BYTE>& out) {
+    if (surface.width <= 0 || surface.height <= 0 ||
+        (alpha && alpha->size() != surface.pixels.size()))
+        return false;
+    return Encode(surface, alpha, out);
+}
+
 bool WritePng(const Surface& surface, LPCSTR path, std::string* error) {
     if (surface.width <= 0 || surface.height <= 0) {
         SetError(error, "the picture is empty");
         return false;
     }
     std::vector<BYTE> bytes;
-    if (!EncodePng(surface, bytes)) {
+    if (!Encode(surface, nullptr, bytes)) {
         SetError(error, "the PNG encoder failed");
         return false;
     }

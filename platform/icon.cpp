@@ -4,14 +4,18 @@
 //
 // Follows the icon file format description: a 6-byte directory header, 16-byte entries,
 // each image a BITMAPINFOHEADER DIB of twice the icon's height (the colour rows, then the
-// 1-bit AND mask). Images stored as PNG are not read.
+// 1-bit AND mask; a 32-bit image may carry alpha in its fourth bytes). Images stored as PNG
+// are not read.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
+#include <vector>
 
 #include "platform/dib_format.h"
 #include "platform/gdi_objects.h"
+#include "platform/icon_picture.h"
 #include "platform/resource.h"
 #include "platform/resource_internal.h"
 
@@ -37,8 +41,14 @@ struct Entry {
     DWORD offset = 0;
 };
 
+bool IsPngImage(const BYTE* image, DWORD size) {
+    return size >= 8 && std::memcmp(image, "\x89PNG\r\n\x1a\n", 8) == 0;
+}
+
 // The entry nearest the preferred size; among equals the largest image (the most colours).
-bool ChooseEntry(const BYTE* data, std::size_t size, bool cursor, Entry& chosen) {
+// Images stored as PNG are passed over: they are not read.
+bool ChooseEntry(const BYTE* data, std::size_t size, bool cursor, int preferredSize,
+                 Entry& chosen) {
     if (size < kDirectoryBytes || ReadWord(data) != 0 || ReadWord(data + 2) != (cursor ? 2 : 1)) {
         return false;
     }
@@ -53,10 +63,11 @@ bool ChooseEntry(const BYTE* data, std::size_t size, bool cursor, Entry& chosen)
         entry.hotSpot = {ReadWord(raw + 4), ReadWord(raw + 6)};
         entry.size = ReadDword(raw + 8);
         entry.offset = ReadDword(raw + 12);
-        if (entry.offset > size || entry.size > size - entry.offset)
+        if (entry.offset > size || entry.size > size - entry.offset ||
+            IsPngImage(data + entry.offset, entry.size))
             continue;
-        int distance = std::abs(entry.width - kPreferredSize);
-        int best = std::abs(chosen.width - kPreferredSize);
+        int distance = std::abs(entry.width - preferredSize);
+        int best = std::abs(chosen.width - preferredSize);
         if (!found || distance < best || (distance == best && entry.size > chosen.size)) {
             chosen = entry;
             found = true;
@@ -65,32 +76,43 @@ bool ChooseEntry(const BYTE* data, std::size_t size, bool cursor, Entry& chosen)
     return found;
 }
 
-std::unique_ptr<Icon> ParseIconFile(const BYTE* data, std::size_t size, bool cursor) {
+// One image of an icon file: the colours, the AND mask, and for a 32-bit image with an
+// alpha channel its alpha values (empty otherwise).
+struct IconImage {
+    aqx::Surface image;
+    std::vector<bool> transparent;
+    std::vector<std::uint8_t> alpha;
+    POINT hotSpot{0, 0};
+};
+
+std::optional<IconImage> DecodeIconFile(const BYTE* data, std::size_t size, bool cursor,
+                                        int preferredSize) {
     Entry entry;
-    if (!ChooseEntry(data, size, cursor, entry))
-        return nullptr;
+    if (!ChooseEntry(data, size, cursor, preferredSize, entry))
+        return std::nullopt;
     const BYTE* image = data + entry.offset;
     // The header names twice the icon's height: read it with the height halved.
     BYTE header[136] = {};
     std::size_t headerBytes = std::min<std::size_t>(entry.size, sizeof header);
     std::memcpy(header, image, headerBytes);
     if (headerBytes < 40 || ReadDword(header) == 12)
-        return nullptr;
+        return std::nullopt;
     auto height = static_cast<LONG>(ReadDword(header + 8)) / 2;
     std::memcpy(header + 8, &height, sizeof height);
     auto format = aqx::ReadDibFormat(header, headerBytes);
     if (!format)
-        return nullptr;
+        return std::nullopt;
     auto pixels = DecodePackedDib(image, entry.size, *format);
     if (!pixels)
-        return nullptr;
+        return std::nullopt;
 
-    auto icon = std::make_unique<Icon>();
-    icon->cursor = cursor;
-    icon->hotSpot = cursor ? entry.hotSpot : POINT{format->width / 2, format->height / 2};
-    icon->image = std::move(*pixels);
-    icon->transparent.assign(static_cast<std::size_t>(format->width) * format->height, false);
-    std::uint64_t maskOffset = aqx::DibPixelOffset(*format) + format->pixelBytes;
+    IconImage icon;
+    icon.hotSpot = cursor ? entry.hotSpot : POINT{format->width / 2, format->height / 2};
+    icon.image = std::move(*pixels);
+    std::size_t count = static_cast<std::size_t>(format->width) * format->height;
+    icon.transparent.assign(count, false);
+    std::uint64_t pixelOffset = aqx::DibPixelOffset(*format);
+    std::uint64_t maskOffset = pixelOffset + format->pixelBytes;
     std::uint64_t maskStride = (static_cast<std::uint64_t>(format->width) + 31) / 32 * 4;
     if (maskOffset + maskStride * format->height <= entry.size) {
         for (int row = 0; row < format->height; ++row) {
@@ -98,10 +120,40 @@ std::unique_ptr<Icon> ParseIconFile(const BYTE* data, std::size_t size, bool cur
             int y = format->topDown ? row : format->height - 1 - row;
             for (int x = 0; x < format->width; ++x) {
                 bool set = (bits[x / 8] >> (7 - x % 8)) & 1;
-                icon->transparent[static_cast<std::size_t>(y) * format->width + x] = set;
+                icon.transparent[static_cast<std::size_t>(y) * format->width + x] = set;
             }
         }
     }
+    // A 32-bit image keeps its alpha in each pixel's fourth byte (all zero in old icons,
+    // which rely on the mask alone); the decoded pixels have dropped it.
+    if (format->bitCount == 32 && format->compression == BI_RGB) {
+        std::vector<std::uint8_t> alpha(count);
+        bool any = false;
+        for (int row = 0; row < format->height; ++row) {
+            const BYTE* source =
+                image + pixelOffset + static_cast<std::size_t>(row) * format->stride;
+            int y = format->topDown ? row : format->height - 1 - row;
+            for (int x = 0; x < format->width; ++x) {
+                BYTE value = source[4 * x + 3];
+                alpha[static_cast<std::size_t>(y) * format->width + x] = value;
+                any = any || value != 0;
+            }
+        }
+        if (any)
+            icon.alpha = std::move(alpha);
+    }
+    return icon;
+}
+
+std::unique_ptr<Icon> ParseIconFile(const BYTE* data, std::size_t size, bool cursor) {
+    auto decoded = DecodeIconFile(data, size, cursor, kPreferredSize);
+    if (!decoded)
+        return nullptr;
+    auto icon = std::make_unique<Icon>();
+    icon->cursor = cursor;
+    icon->hotSpot = decoded->hotSpot;
+    icon->image = std::move(decoded->image);
+    icon->transparent = std::move(decoded->transparent);
     return icon;
 }
 
@@ -233,6 +285,22 @@ bool GetIconDetails(HICON handle, IconInfo& info) {
     info.systemId = icon->systemId;
     info.cursor = icon->cursor;
     return true;
+}
+
+std::optional<IconPicture> ReadIconPicture(const BYTE* data, std::size_t size) {
+    // The largest image: the desktop scales it down for menus and panels.
+    auto decoded = DecodeIconFile(data, size, false, 256);
+    if (!decoded)
+        return std::nullopt;
+    IconPicture picture;
+    picture.alpha = std::move(decoded->alpha);
+    if (picture.alpha.empty()) {
+        picture.alpha.reserve(decoded->transparent.size());
+        for (bool transparent : decoded->transparent)
+            picture.alpha.push_back(transparent ? 0 : 255);
+    }
+    picture.image = std::move(decoded->image);
+    return picture;
 }
 
 }  // namespace aqx

@@ -82,11 +82,37 @@ std::optional<std::vector<ProgmanCommand>> ParseProgmanCommands(std::string_view
 
 std::string ProgmanName(std::string_view argument) {
     argument = Trim(argument);
-    bool quotedWhole = argument.size() >= 2 && argument.front() == '"' && argument.back() == '"' &&
-                       argument.substr(1, argument.size() - 2).find('"') == std::string_view::npos;
-    if (quotedWhole)
-        argument = argument.substr(1, argument.size() - 2);
+    if (argument.size() < 2 || argument.front() != '"')
+        return std::string(argument);
+    std::string name;
+    for (std::size_t at = 1; at < argument.size(); ++at) {
+        if (argument[at] != '"') {
+            name += argument[at];
+            continue;
+        }
+        if (at + 1 == argument.size())
+            return name;
+        if (argument[at + 1] != '"')
+            break;  // closed before the end: not quoted as a whole
+        name += '"';
+        ++at;
+    }
     return std::string(argument);
+}
+
+std::optional<std::string> QuoteProgmanArgument(std::string_view text) {
+    bool quote = !text.empty() && (IsBlank(text.front()) || IsBlank(text.back()));
+    for (char ch : text) {
+        if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F)
+            return std::nullopt;
+        quote = quote || std::string_view(",()[]\"").find(ch) != std::string_view::npos;
+    }
+    if (!quote)
+        return std::string(text);
+    std::string quoted = "\"";
+    for (char ch : text)
+        quoted += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+    return quoted + '"';
 }
 
 }  // namespace aqx

@@ -17,10 +17,12 @@
 #include "platform/cstring.h"
 #include "platform/desktop_entry.h"
 #include "platform/file.h"
+#include "platform/icon_picture.h"
 #include "platform/log.h"
 #include "platform/path.h"
 #include "platform/progman_command.h"
 #include "platform/shell.h"
+#include "platform/text_encoding.h"
 #include "platform/xdg.h"
 
 namespace aqx {
@@ -80,8 +82,17 @@ std::string MenuPath(std::string_view group) {
     return XdgConfigHome() + "/menus/applications-merged/" + GroupId(group) + ".menu";
 }
 
+// The desktop file ID of an item without its ".desktop": also the name of its icon.
+std::string ItemId(std::string_view group, std::string_view title) {
+    return GroupId(group) + "-" + Slug(title);
+}
+
 std::string ItemPath(std::string_view group, std::string_view title) {
-    return XdgDataHome() + "/applications/" + GroupId(group) + "-" + Slug(title) + ".desktop";
+    return XdgDataHome() + "/applications/" + ItemId(group, title) + ".desktop";
+}
+
+std::string IconFolder() {
+    return XdgDataHome() + "/icons/hicolor";
 }
 
 std::string Category(std::string_view group) {
@@ -109,7 +120,7 @@ bool IsFile(const std::string& hostPath) {
     return ::stat(hostPath.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-bool WriteWholeFile(const std::string& hostPath, const std::string& contents) {
+bool WriteWholeFile(const std::string& hostPath, std::string_view contents) {
     if (!AnnounceFileChange(hostPath)) {
         Log(LogLevel::warning, "cannot write %s: refused", hostPath.c_str());
         return false;
@@ -132,6 +143,100 @@ bool WriteWholeFile(const std::string& hostPath, const std::string& contents) {
         Log(LogLevel::warning, "cannot write %s: %s", hostPath.c_str(), failure.what());
         return false;
     }
+}
+
+bool RemoveFile(const std::string& hostPath) {
+    if (!AnnounceFileChange(hostPath)) {
+        Log(LogLevel::warning, "PROGMAN: cannot remove %s: refused", hostPath.c_str());
+        return false;
+    }
+    if (::unlink(hostPath.c_str()) != 0 && errno != ENOENT) {
+        Log(LogLevel::warning, "PROGMAN: cannot remove %s: %s", hostPath.c_str(),
+            std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+// The pictures made for an item, one a size folder of the icon theme.
+std::vector<std::string> ItemIcons(const std::string& id) {
+    std::vector<std::string> icons;
+    std::error_code error;
+    for (const auto& size : std::filesystem::directory_iterator(IconFolder(), error)) {
+        std::string icon = size.path().string() + "/apps/" + id + ".png";
+        if (IsFile(icon))
+            icons.push_back(icon);
+    }
+    return icons;
+}
+
+bool RemoveItemIcons(const std::string& group, const std::string& title) {
+    for (const auto& icon : ItemIcons(ItemId(group, title))) {
+        if (!RemoveFile(icon))
+            return false;
+    }
+    return true;
+}
+
+bool RemoveItem(const std::string& group, const std::string& title) {
+    std::string path = ItemPath(group, title);
+    return (!IsFile(path) || RemoveFile(path)) && RemoveItemIcons(group, title);
+}
+
+constexpr long kMaximumIconBytes = 4 << 20;
+
+std::optional<std::string> ReadIconFile(const std::string& hostPath) {
+    FILE* stream = std::fopen(hostPath.c_str(), "rb");
+    if (!stream)
+        return std::nullopt;
+    std::string data;
+    char chunk[16384];
+    std::size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, stream)) > 0 &&
+           data.size() <= kMaximumIconBytes)
+        data.append(chunk, got);
+    bool failed = std::ferror(stream) || data.size() > kMaximumIconBytes;
+    std::fclose(stream);
+    if (failed)
+        return std::nullopt;
+    return data;
+}
+
+// The Icon value of an item: its icon file (an .ico or a bitmap) as a PNG picture in the
+// user's icon theme folder, named after the item; else a theme icon for its kind. nullopt
+// when the picture could not be written.
+std::optional<std::string> ItemIcon(const std::string& iconFile, const std::string& id,
+                                    bool document) {
+    std::string themeIcon = document ? "text-x-generic" : "application-x-executable";
+    auto host = iconFile.empty() ? std::nullopt : ToHostPath(iconFile);
+    auto data = host && IsFile(*host) ? ReadIconFile(*host) : std::nullopt;
+    auto picture = data ? ReadPicture(*data) : std::nullopt;
+    auto png = picture ? EncodePicturePng(*picture) : std::nullopt;
+    if (!png) {
+        if (!iconFile.empty())
+            Log(LogLevel::info, "PROGMAN: no picture in \"%s\"; the item shows %s",
+                iconFile.c_str(), themeIcon.c_str());
+        return themeIcon;
+    }
+    std::string path = IconFolder() + "/" + std::to_string(picture->image.width) + "x" +
+                       std::to_string(picture->image.height) + "/apps/" + id + ".png";
+    if (!IsValidUtf8(path))
+        return themeIcon;
+    std::string_view bytes(reinterpret_cast<const char*>(png->data()), png->size());
+    if (!WriteWholeFile(path, bytes))
+        return std::nullopt;
+    return path;
+}
+
+// An Exec argument as UTF-8: text of the script in its code page is converted, but a host
+// path must stay as the file system spells it, so one that is not UTF-8 cannot be named.
+std::optional<std::string> ExecArgument(const std::string& argument) {
+    if (IsValidUtf8(argument))
+        return argument;
+    struct stat info;
+    if (argument.starts_with("/") && ::stat(argument.c_str(), &info) == 0)
+        return std::nullopt;
+    return TextToUtf8(argument);
 }
 
 std::string Argument(const std::vector<std::string>& arguments, std::size_t index) {
@@ -195,47 +300,52 @@ bool HasCurrentGroup(const char* command) {
 bool ReplaceItem(const std::vector<std::string>& arguments) {
     if (!HasCurrentGroup("ReplaceItem"))
         return false;
-    std::string path = ItemPath(g_currentGroup, Argument(arguments, 0));
-    if (!IsFile(path))
-        return true;
-    if (!AnnounceFileChange(path)) {
-        Log(LogLevel::warning, "PROGMAN: cannot remove %s: refused", path.c_str());
-        return false;
-    }
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
-        Log(LogLevel::warning, "PROGMAN: cannot remove %s: %s", path.c_str(), std::strerror(errno));
-        return false;
-    }
-    return true;
+    return RemoveItem(g_currentGroup, Argument(arguments, 0));
 }
 
 bool AddItem(const std::vector<std::string>& arguments) {
     if (!HasCurrentGroup("AddItem"))
         return false;
-    std::string commandLine(arguments.empty() ? std::string() : arguments[0]);
+    std::string commandLine = Argument(arguments, 0);
     HostCommand command = ResolveCommandLine(commandLine);
-    if (command.arguments.empty() || command.error == ERROR_PATH_NOT_FOUND) {
-        Log(LogLevel::warning, "PROGMAN: AddItem with a command that cannot be mapped: \"%s\"",
-            commandLine.c_str());
-        return false;
+    if (command.error != 0) {
+        // An entry that cannot start would only fail later, in front of the user. What this
+        // desktop lacks (wine, an application for the document) leaves the item out; a
+        // command that names nothing is the script's fault, and refused.
+        Log(LogLevel::warning, "PROGMAN: the item \"%s\" is %s: %s", Argument(arguments, 1).c_str(),
+            command.lacking ? "left out" : "refused", StartFailureSentence(command).c_str());
+        return command.lacking;
     }
-    if (command.error != 0)
-        Log(LogLevel::warning, "PROGMAN: the item command \"%s\" does not run yet (error %u)",
-            commandLine.c_str(), command.error);
+    std::vector<std::string> exec;
+    for (const auto& argument : command.arguments) {
+        auto text = ExecArgument(argument);
+        if (!text) {
+            Log(LogLevel::warning,
+                "PROGMAN: the item command \"%s\" names %s, which is not UTF-8: a desktop "
+                "entry cannot name it",
+                commandLine.c_str(), argument.c_str());
+            return false;
+        }
+        exec.push_back(std::move(*text));
+    }
     std::string title = Argument(arguments, 1);
     if (title.empty())
         title = SplitPath(ReadCommandLine(commandLine).program).title;
-    std::string icon = Argument(arguments, 2);
-    auto iconHost = icon.empty() ? std::nullopt : ToHostPath(icon);
+    // A picture of another size from an earlier item of that title would be left behind.
+    if (!RemoveItemIcons(g_currentGroup, title))
+        return false;
+    std::string id = ItemId(g_currentGroup, title);
+    auto icon = ItemIcon(Argument(arguments, 2), id, command.document);
+    if (!icon)
+        return false;
 
     std::string entry = "[Desktop Entry]\nVersion=1.0\nType=Application\n";
     entry += "Name=" + EscapeDesktopValue(DisplayText(title)) + "\n";
-    entry += "Exec=" + FormatExecValue(command.arguments) + "\n";
-    if (!command.programFolder.empty() && IsFolder(command.programFolder))
-        entry += "Path=" + EscapeDesktopValue(command.programFolder) + "\n";
-    if (iconHost && IsFile(*iconHost))
-        entry += "Icon=" + EscapeDesktopValue(*iconHost) + "\n";
-    entry += "Terminal=false\n";
+    entry += "Exec=" + FormatExecValue(exec) + "\n";
+    if (!command.folder.empty() && IsFolder(command.folder) && IsValidUtf8(command.folder))
+        entry += "Path=" + EscapeDesktopValue(command.folder) + "\n";
+    entry += "Icon=" + EscapeDesktopValue(*icon) + "\n";
+    entry += command.terminal ? "Terminal=true\n" : "Terminal=false\n";
     entry += "Categories=" + Category(g_currentGroup) + ";\n";
     entry += "X-Aqx-Group=" + EscapeDesktopValue(DisplayText(g_currentGroup)) + "\n";
 

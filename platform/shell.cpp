@@ -11,7 +11,7 @@
 
 #include "platform/command_line.h"
 #include "platform/cstring.h"
-#include "platform/desktop_entry.h"
+#include "platform/launch.h"
 #include "platform/log.h"
 #include "platform/mime.h"
 #include "platform/path.h"
@@ -23,15 +23,6 @@ namespace {
 // The callers' result buffers, terminator included.
 constexpr std::size_t kResultBytes = 256;
 constexpr UINT kStarted = 33;
-
-bool EndsWithNoCase(std::string_view text, std::string_view ending) {
-    return text.size() >= ending.size() &&
-           EqualsNoCase(text.substr(text.size() - ending.size()), ending);
-}
-
-bool IsWindowsProgram(std::string_view path) {
-    return EndsWithNoCase(path, ".exe") || EndsWithNoCase(path, ".com");
-}
 
 std::string HostFolderOf(const std::string& hostPath) {
     std::size_t slash = hostPath.rfind('/');
@@ -107,20 +98,15 @@ UINT ResultOfStartError(int error) {
     }
 }
 
-std::string Joined(const std::vector<std::string>& arguments) {
-    std::string text;
-    for (const auto& argument : arguments)
-        text += (text.empty() ? "" : " ") + argument;
-    return text;
-}
-
 }  // namespace
 
 HostCommand ResolveCommandLine(const std::string& commandLine) {
     HostCommand command;
     CommandLine line = ReadCommandLine(commandLine);
+    command.program = line.program;
     if (line.program.empty()) {
         command.error = ERROR_FILE_NOT_FOUND;
+        command.failure = "the command names no program";
         return command;
     }
     std::vector<std::string> arguments;
@@ -133,36 +119,58 @@ HostCommand ResolveCommandLine(const std::string& commandLine) {
         host = ToHostPath(line.program);
     if (!host) {
         command.error = ERROR_PATH_NOT_FOUND;
-        command.arguments.push_back(line.program);
-        command.arguments.insert(command.arguments.end(), arguments.begin(), arguments.end());
+        command.failure = "it lies on a drive that is not mapped";
         return command;
     }
-
-    struct stat info;
-    if (::stat(host->c_str(), &info) != 0) {
-        command.error = MissingReason(*host);
-    } else if (S_ISDIR(info.st_mode)) {
-        command.error = ERROR_ACCESS_DENIED;
-    } else if (EndsWithNoCase(*host, ".desktop")) {
-        auto entry = ReadDesktopEntry(*host);
-        std::optional<std::vector<std::string>> expanded;
-        if (entry && entry->Get("Type") == "Application") {
-            ExecContext context{arguments, entry->Get("Icon"), entry->Get("Name"), *host};
-            expanded = ExpandExec(entry->Get("Exec"), context);
-        }
-        if (expanded) {
-            command.arguments = std::move(*expanded);
-            return command;
-        }
-        command.error = ERROR_BAD_FORMAT;
-    }
-    command.programFolder = HostFolderOf(*host);
-    command.windowsProgram = IsWindowsProgram(*host);
-    if (command.windowsProgram)
-        command.arguments.push_back("wine");
-    command.arguments.push_back(*host);
-    command.arguments.insert(command.arguments.end(), arguments.begin(), arguments.end());
+    Launch launch = PlanLaunch(*host, arguments);
+    command.error = launch.error;
+    command.failure = std::move(launch.failure);
+    command.arguments = std::move(launch.arguments);
+    command.terminal = launch.terminal;
+    command.document = launch.document;
+    command.lacking = launch.lacking;
+    command.folder = std::move(launch.folder);
     return command;
+}
+
+std::string StartFailureSentence(const HostCommand& command) {
+    if (command.error == 0)
+        return {};
+    return (command.document ? "cannot open " : "cannot start ") + command.program + ": " +
+           command.failure;
+}
+
+StartOutcome StartCommandLine(const std::string& commandLine) {
+    HostCommand command = ResolveCommandLine(commandLine);
+    auto refused = [&command](UINT result, const std::string& why) {
+        command.error = result;
+        command.failure = why;
+        return StartOutcome{result, StartFailureSentence(command)};
+    };
+    if (command.error != 0)
+        return refused(command.error, command.failure);
+    std::vector<std::string> arguments = command.arguments;
+    if (command.terminal) {
+        auto inTerminal = CommandInTerminal(arguments);
+        if (!inTerminal) {
+            return refused(ERROR_BAD_FORMAT,
+                           arguments.front() +
+                               " runs in a terminal and no terminal emulator "
+                               "(x-terminal-emulator) is installed; run it in one: " +
+                               ShellCommandText(arguments));
+        }
+        arguments = std::move(*inTerminal);
+    }
+    auto program = FindProgram(arguments.front());
+    if (!program) {
+        return refused(arguments.front().front() == '/' ? ERROR_BAD_FORMAT : ERROR_FILE_NOT_FOUND,
+                       arguments.front() + " is not an executable program");
+    }
+    arguments.front() = *program;
+    if (int error = StartProgram(arguments); error != 0)
+        return refused(ResultOfStartError(error), *program + ": " + std::strerror(error));
+    Log(LogLevel::info, "started %s", ShellCommandText(arguments).c_str());
+    return {kStarted, {}};
 }
 
 bool MarkExecutableIfProgram(const std::string& hostPath) {
@@ -235,29 +243,8 @@ HINSTANCE FindExecutableA(LPCSTR file, LPCSTR directory, LPSTR result) {
 }
 
 UINT WinExec(LPCSTR commandLine, UINT) {
-    std::string text = commandLine ? commandLine : "";
-    aqx::HostCommand command = aqx::ResolveCommandLine(text);
-    if (command.error != 0) {
-        aqx::Log(aqx::LogLevel::warning, "cannot start \"%s\" (error %u)", text.c_str(),
-                 command.error);
-        return command.error;
-    }
-    auto program = aqx::FindProgram(command.arguments.front());
-    if (!program) {
-        UINT error = command.windowsProgram || command.arguments.front().front() == '/'
-                         ? ERROR_BAD_FORMAT
-                         : ERROR_FILE_NOT_FOUND;
-        aqx::Log(aqx::LogLevel::warning, "cannot start \"%s\": %s is not an executable program",
-                 text.c_str(), command.arguments.front().c_str());
-        return error;
-    }
-    command.arguments.front() = *program;
-    int error = aqx::StartProgram(command.arguments);
-    if (error != 0) {
-        aqx::Log(aqx::LogLevel::warning, "cannot start %s: %s", program->c_str(),
-                 std::strerror(error));
-        return aqx::ResultOfStartError(error);
-    }
-    aqx::Log(aqx::LogLevel::info, "started %s", aqx::Joined(command.arguments).c_str());
-    return aqx::kStarted;
+    aqx::StartOutcome outcome = aqx::StartCommandLine(commandLine ? commandLine : "");
+    if (!outcome.failure.empty())
+        aqx::Log(aqx::LogLevel::warning, "%s", outcome.failure.c_str());
+    return outcome.result;
 }

@@ -10,9 +10,10 @@
 //
 // WinExec reads the command line as command_line.h says, maps the program and every
 // argument that names an existing file or folder to its real host path (names found
-// without regard to case), and starts it without a shell and without waiting. A Windows
-// program (".exe", ".com") runs through "wine" when that is on the PATH. Arguments that
-// begin with "/" are Windows switches or host paths already, and stay as they are.
+// without regard to case), and starts it without a shell and without waiting, the way
+// launch.h decides for the program's file: a native program itself, a Windows program
+// through wine, a document with its application, a terminal program in a terminal
+// emulator. Other arguments reach the program as written ("/Config=ABC" stays so).
 #pragma once
 
 #include <string>
@@ -52,14 +53,31 @@ namespace aqx {
 // A Windows command line turned into what a host process runs.
 struct HostCommand {
     UINT error = 0;                      // 0, or the WinExec result that says why it cannot run
+    std::string failure;                 // with error: why, as a clause ("it does not exist")
+    std::string program;                 // the program as the line writes it
     std::vector<std::string> arguments;  // [0] an absolute path or a program name for $PATH
-    std::string programFolder;           // host folder of the program file the line names, if any
-    bool windowsProgram = false;         // runs through wine
+    std::string folder;                  // where it runs (launch.h), if anywhere in particular
+    bool terminal = false;               // the command runs inside a terminal
+    bool document = false;               // the line names a document rather than a program
+    bool lacking = false;                // with error: this machine lacks what it needs
 };
 
-// Reads and maps a command line as WinExec does, without starting anything. arguments is
-// filled even when error is set, as far as the line allows.
+// Reads and maps a command line as WinExec does, without starting anything.
 HostCommand ResolveCommandLine(const std::string& commandLine);
+
+// The sentence for a command that cannot run ("cannot start C:\App\Tool.exe: it does not
+// exist", "cannot open ..." for a document); empty when it can.
+std::string StartFailureSentence(const HostCommand& command);
+
+// What a start came to: WinExec's result, and when nothing started the sentence that says
+// why ("cannot start C:\App\Tool.exe: it is a Windows program and wine is not installed").
+struct StartOutcome {
+    UINT result = 0;
+    std::string failure;
+};
+
+// WinExec, with its reason.
+StartOutcome StartCommandLine(const std::string& commandLine);
 
 // The archive format keeps no file modes: a file whose content begins with an ELF header or
 // "#!" is made executable (execute permission wherever it is readable). Returns true when

@@ -3,8 +3,12 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
+#include <optional>
+#include <string>
 
 #include "platform/log.h"
+#include "platform/progman_command.h"
 #include "platform/shell.h"
 #include "script/setup_script.h"
 #include "script/strings.h"
@@ -14,11 +18,32 @@ namespace {
 constexpr DWORD kTransactionTimeout = 1000;
 constexpr short kLastItem = 999;
 
-CString AddItemCommand(LPCSTR title, LPCSTR commandLine, LPCSTR iconFile, WORD iconIndex) {
-    CString command;
-    command.Format("[AddItem(%s,%s,%s,%u)]", commandLine, title, iconFile,
-                   static_cast<unsigned>(iconIndex));
-    return command;
+// "[Name(text,...,number,...)]" with every text argument quoted as the command language
+// needs, so no name or command line can end its command and start another; nullopt when a
+// text cannot be carried at all.
+std::optional<CString> FormatCommand(const char* name, std::initializer_list<const char*> texts,
+                                     std::initializer_list<unsigned> numbers = {}) {
+    std::string command = std::string("[") + name + "(";
+    bool first = true;
+    for (const char* text : texts) {
+        auto quoted = aqx::QuoteProgmanArgument(text ? text : "");
+        if (!quoted) {
+            aqx::Log(aqx::LogLevel::warning,
+                     "Program Manager command %s not sent: \"%s\" holds a control character", name,
+                     text);
+            return std::nullopt;
+        }
+        command += (first ? "" : ",") + *quoted;
+        first = false;
+    }
+    for (unsigned number : numbers)
+        command += (first ? "" : ",") + std::to_string(number);
+    return CString((command + ")]").c_str());
+}
+
+std::optional<CString> AddItemCommand(LPCSTR title, LPCSTR commandLine, LPCSTR iconFile,
+                                      WORD iconIndex) {
+    return FormatCommand("AddItem", {commandLine, title, iconFile}, {iconIndex});
 }
 
 bool IsOverLimit(const CString& command) {
@@ -63,9 +88,13 @@ bool ProgmanExecute(ProgmanConversation& conv, LPCSTR command) {
     std::memcpy(buffer.data(), text.GetString(), static_cast<std::size_t>(text.GetLength()) + 1);
     HDDEDATA data = DdeCreateDataHandle(conv.idInst, buffer.data(),
                                         static_cast<DWORD>(text.GetLength()) + 1, 0, nullptr, 0, 0);
-    // The answer is not looked at: a refusal or a time-out leaves the group incomplete, silently.
-    DdeClientTransaction(reinterpret_cast<LPBYTE>(data), 0xFFFFFFFF, conv.hConv, nullptr, 0,
-                         XTYP_EXECUTE, kTransactionTimeout, nullptr);
+    // A refusal or a time-out leaves the menu other than the script asks: the caller fails
+    // the installation rather than keep half a group.
+    if (!DdeClientTransaction(reinterpret_cast<LPBYTE>(data), 0xFFFFFFFF, conv.hConv, nullptr, 0,
+                              XTYP_EXECUTE, kTransactionTimeout, nullptr)) {
+        aqx::Log(aqx::LogLevel::warning, "Program Manager refused %s", text.GetString());
+        return false;
+    }
     return true;
 }
 
@@ -79,31 +108,29 @@ void ProgmanDisconnect(ProgmanConversation& conv) {
 }
 
 bool ProgmanCreateGroup(ProgmanConversation& conv, LPCSTR name) {
-    CString command;
-    command.Format("[CreateGroup(%s)]", name);
-    return ProgmanExecute(conv, command);
+    auto command = FormatCommand("CreateGroup", {name});
+    return command && ProgmanExecute(conv, *command);
 }
 
 bool ProgmanShowGroup(ProgmanConversation& conv, LPCSTR name, WORD showCommand) {
-    CString command;
-    command.Format("[ShowGroup(%s,%u)]", name, static_cast<unsigned>(showCommand));
-    return ProgmanExecute(conv, command);
+    auto command = FormatCommand("ShowGroup", {name}, {showCommand});
+    return command && ProgmanExecute(conv, *command);
 }
 
 bool ProgmanReplaceItem(ProgmanConversation& conv, LPCSTR title, LPCSTR commandLine,
                         LPCSTR iconFile, WORD iconIndex) {
     // Checked first: a replace whose add cannot follow would only take the old item away.
-    if (IsOverLimit(AddItemCommand(title, commandLine, iconFile, iconIndex)))
+    auto add = AddItemCommand(title, commandLine, iconFile, iconIndex);
+    auto replace = FormatCommand("ReplaceItem", {title});
+    if (!add || !replace || IsOverLimit(*add))
         return false;
-    CString command;
-    command.Format("[ReplaceItem(%s)]", title);
-    ProgmanExecute(conv, command);
-    return ProgmanAddItem(conv, title, commandLine, iconFile, iconIndex);
+    return ProgmanExecute(conv, *replace) && ProgmanExecute(conv, *add);
 }
 
 bool ProgmanAddItem(ProgmanConversation& conv, LPCSTR title, LPCSTR commandLine, LPCSTR iconFile,
                     WORD iconIndex) {
-    return ProgmanExecute(conv, AddItemCommand(title, commandLine, iconFile, iconIndex));
+    auto command = AddItemCommand(title, commandLine, iconFile, iconIndex);
+    return command && ProgmanExecute(conv, *command);
 }
 
 HDDEDATA ProgmanCallback(UINT, UINT, HCONV, HSZ, HSZ, HDDEDATA, ULONG_PTR, ULONG_PTR) {
@@ -126,26 +153,31 @@ CString MakeItemCommandLine(const CString& command) {
     return command;
 }
 
-bool RunProgramGroupStep(const std::function<CString(const CString&)>& expandMacros) {
+ProgramGroupResult RunProgramGroupStep(const std::function<CString(const CString&)>& expandMacros) {
+    ProgramGroupResult result;
     const CSetupScript& script = GetSetupScript();
     CString group;
     if (!script.GetValue("Group", "Group", group))
-        return false;
+        return result;
     ProgmanConversation conv;
     if (!ProgmanConnect(conv))
-        return false;
-
-    CString showGroup;
-    showGroup.Format("[ShowGroup(%s,%u)]", group.GetString(), 1u);
-    if (showGroup.GetLength() > kProgmanCommandLimit) {
-        // Items sent without their group would land in whichever group is current.
-        aqx::Log(aqx::LogLevel::warning, "group name too long, no group made: %s",
-                 group.GetString());
+        return result;
+    result.sent = true;
+    // A desktop without Program Manager has no menu to put the group in: nothing to fail.
+    if (!conv.hConv) {
         ProgmanDisconnect(conv);
-        return true;
+        return result;
     }
-    ProgmanCreateGroup(conv, group);
-    ProgmanShowGroup(conv, group, 1);
+
+    auto showGroup = FormatCommand("ShowGroup", {group}, {1u});
+    if (!showGroup || showGroup->GetLength() > kProgmanCommandLimit ||
+        !ProgmanCreateGroup(conv, group) || !ProgmanShowGroup(conv, group, 1)) {
+        // Items sent without their group would land in whichever group is current.
+        result.failures.push_back("the program group \"" + group.str() + "\" could not be made" +
+                                  (showGroup ? "" : ": its name holds a control character"));
+        ProgmanDisconnect(conv);
+        return result;
+    }
 
     CString item;
     for (short number = 1; number <= kLastItem && script.GetNumberedValue("Group", number, item);
@@ -159,8 +191,24 @@ bool RunProgramGroupStep(const std::function<CString(const CString&)>& expandMac
             continue;
         }
         CString commandLine = MakeItemCommandLine(command);
-        ProgmanReplaceItem(conv, title, commandLine, iconFile, IconIndex(rest));
+        WORD iconIndex = IconIndex(rest);
+        auto add = AddItemCommand(title, commandLine, iconFile, iconIndex);
+        if (ProgmanReplaceItem(conv, title, commandLine, iconFile, iconIndex))
+            continue;
+        std::string why;
+        if (!add) {
+            why = "a field holds a control character";
+        } else if (add->GetLength() > kProgmanCommandLimit) {
+            why = "its command is over " + std::to_string(kProgmanCommandLimit) + " characters";
+        } else {
+            // What Program Manager does not say, the shell can: an item that cannot start.
+            why = aqx::StartFailureSentence(aqx::ResolveCommandLine(commandLine.str()));
+            if (why.empty())
+                why = "Program Manager did not make it (the log says why)";
+        }
+        result.failures.push_back("group item " + std::to_string(number) + " (\"" + title.str() +
+                                  "\"): " + why);
     }
     ProgmanDisconnect(conv);
-    return true;
+    return result;
 }

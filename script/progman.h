@@ -2,11 +2,16 @@
 //
 // The group and its items come from the setup script's "Group" section; each command is the
 // whole text of one execute transaction on a conversation with service and topic "PROGMAN".
+// Names, titles, command lines and icon files are quoted as the command language needs
+// (progman_command.h), so a title such as "Tools, Utilities" stays whole and none can end its
+// command and start another; text that cannot be quoted (a control character) is not sent.
 // A command holds at most 255 characters: a longer one is refused whole (and logged), never
 // cut, so no group or item is ever made from part of a name or command line.
 #pragma once
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "platform/cstring.h"
 #include "platform/dde.h"
@@ -23,8 +28,9 @@ inline constexpr int kProgmanCommandLimit = 255;
 // with hConv 0 when no conversation came about.
 bool ProgmanConnect(ProgmanConversation& conv);
 
-// Sends one command; false without a conversation or for a command over the limit, true once
-// sent, whatever Program Manager answers.
+// Sends one command; true when Program Manager carried it out; false without a
+// conversation, for a command over the limit, or when Program Manager refused it or did not
+// answer in time.
 bool ProgmanExecute(ProgmanConversation& conv, LPCSTR command);
 
 // Ends the conversation and releases the instance, each if there is one; both fields are 0
@@ -34,8 +40,8 @@ void ProgmanDisconnect(ProgmanConversation& conv);
 bool ProgmanCreateGroup(ProgmanConversation& conv, LPCSTR name);
 bool ProgmanShowGroup(ProgmanConversation& conv, LPCSTR name, WORD showCommand);
 // Sends "[ReplaceItem(title)]" and then the add-item command, so that an item of that title
-// is replaced instead of added twice. When the add-item command would be over the limit,
-// neither is sent: the old item stays.
+// is replaced instead of added twice. When the add-item command would be over the limit or
+// cannot be quoted, neither is sent: the old item stays.
 bool ProgmanReplaceItem(ProgmanConversation& conv, LPCSTR title, LPCSTR commandLine,
                         LPCSTR iconFile, WORD iconIndex);
 bool ProgmanAddItem(ProgmanConversation& conv, LPCSTR title, LPCSTR commandLine, LPCSTR iconFile,
@@ -51,12 +57,17 @@ HDDEDATA ProgmanCallback(UINT type, UINT format, HCONV conversation, HSZ string1
 // a quote, is returned unchanged.
 CString MakeItemCommandLine(const CString& command);
 
+struct ProgramGroupResult {
+    bool sent = false;  // the script names a group and DDE started (Program Manager or not)
+    std::vector<std::string> failures;  // a line for each part of the group not made
+};
+
 // The group step of the post-install actions, without bringing the billboard back to the
 // top (the caller's window does that): reads "Group" / "Group" (used literally), connects,
 // creates and shows the group, and sends the numbered "Group" items 1, 2, ... up to 999,
 // stopping at the first absent number. Each item has its macros expanded with
 // expandMacros, then is split at TABs into title, command and icon file, the rest being the
-// icon index (its low 16 bits); an item lacking a TAB is skipped and logged. False when the
-// script names no group or DDE cannot start; true otherwise, even when Program Manager did
-// not answer.
-bool RunProgramGroupStep(const std::function<CString(const CString&)>& expandMacros);
+// icon index (its low 16 bits); an item lacking a TAB is skipped and logged. A group or an
+// item that cannot be sent or that Program Manager refuses is a failure, as an entry of the
+// other post-install lists is; when no Program Manager answers there is nothing to fail.
+ProgramGroupResult RunProgramGroupStep(const std::function<CString(const CString&)>& expandMacros);

@@ -116,6 +116,7 @@ TEST_F(PostInstallTest, CopiesDeletionsIniValuesAndTheGroupFollowInTheirOrder) {
         "[Del]\n0=$(Destination)\\Setup.tmp\n"
         "[Ini]\n1=$(Destination)\\\tApp.ini\tPaths\tHome\t$(Destination)\n"
         "[Group]\nGroup=My App\n1=Read Me\t$(Destination)\\Readme.txt\t\t0\n");
+    Associate("txt", "text/plain", "aqx-test-viewer.desktop", "aqx-test-viewer %f");
     // Program Manager as the desktop has it, asked first what the INI file holds by then.
     std::string homeWhenGrouped;
     aqx::DdeExecuteHandler desktop;
@@ -156,7 +157,7 @@ TEST_F(PostInstallTest, CopiesDeletionsIniValuesAndTheGroupFollowInTheirOrder) {
     EXPECT_EQ(underWaitCursor, 4) << LogText();  // two copies, a deletion, an INI value
 }
 
-TEST_F(PostInstallTest, RunStartsTheLowerCasedCommand) {
+TEST_F(PostInstallTest, RunStartsTheCommandAsTheScriptWroteIt) {
     struct Case {
         const char* run;
         const char* program;  // the recorder that is started
@@ -167,8 +168,8 @@ TEST_F(PostInstallTest, RunStartsTheLowerCasedCommand) {
     std::string readme = WriteFile("drive_c/App/Readme.txt", "read me");
     Associate("txt", "text/plain", "aqx-test-viewer.desktop", "aqx-test-viewer %f");
     const Case cases[] = {
-        // A program: its arguments arrive in lower case too.
-        {"$(Destination)\\Setup.EXE /X Mode", "wine", {setup, "/x", "mode"}},
+        // A program: found whatever the case of its name, its switches as written.
+        {"$(Destination)\\SETUP.EXE /X Mode", "wine", {setup, "/X", "Mode"}},
         // A document: opened by the program associated with its type.
         {"$(Destination)\\ReadMe.TXT", "aqx-test-viewer", {readme}},
     };
@@ -180,31 +181,40 @@ TEST_F(PostInstallTest, RunStartsTheLowerCasedCommand) {
     }
 }
 
-TEST_F(PostInstallTest, RunFailuresStartNothingAndAreLogged) {
-    struct Case {
-        const char* run;
-        const char* logged;
-        aqx::LogLevel level;
-    };
+TEST_F(PostInstallTest, RunFailuresAreShownAndLoggedButTheInstallationStands) {
+    // Nothing of the host stands in for what is missing.
+    ::setenv("PATH", m_bin.c_str(), 1);
     WriteFile("drive_c/App/Data.unknown", "x");
-    const Case cases[] = {
-        {"$(Destination)\\Data.unknown", "cannot open c:\\app\\data.unknown: no program",
-         aqx::LogLevel::warning},
-        {"$(Destination)\\Missing.txt", "cannot open c:\\app\\missing.txt: no such file",
-         aqx::LogLevel::error},
-        {"$(Destination)\\Missing.exe /s", "cannot start c:\\app\\missing.exe /s",
-         aqx::LogLevel::error},
+    WriteFile("drive_c/App/Setup.exe", "MZ");
+    const std::pair<const char*, const char*> cases[] = {
+        {"$(Destination)\\Data.unknown",
+         "cannot open C:\\App\\Data.unknown: no application opens files of its kind"},
+        {"$(Destination)\\Missing.txt", "cannot start C:\\App\\Missing.txt: it does not exist"},
+        {"$(Destination)\\Setup.exe /s",
+         "cannot start C:\\App\\Setup.exe: it is a Windows program and wine is not installed"},
     };
-    for (const auto& c : cases) {
-        Script(std::string("Run=") + c.run + "\n");
+    for (const auto& [run, said] : cases) {
+        Script(std::string("Run=") + run + "\n");
+        std::string shown;
+        aqx::headless::AddStep([&shown] {
+            HWND box = aqx::headless::ActiveWindow();
+            std::string text = box ? aqx::headless::ControlText(box, 0xFFFF) : std::string();
+            if (text.empty())
+                return false;
+            shown = text;
+            aqx::headless::PressKey(VK_RETURN);
+            return true;
+        });
         std::size_t errorsBefore = aqx::LoggedErrorCount();
         Run();
-        std::size_t line = IndexOfLine(c.logged);
+        aqx::headless::ClearSteps();
+        EXPECT_EQ(shown, said) << run;
+        std::size_t line = IndexOfLine(said);
         if (line < m_log.size()) {
-            EXPECT_EQ(m_log[line].level, c.level) << c.run;
+            EXPECT_EQ(m_log[line].level, aqx::LogLevel::warning) << run;
         }
-        EXPECT_EQ(aqx::LoggedErrorCount() - errorsBefore, c.level == aqx::LogLevel::error ? 1u : 0u)
-            << c.run;
+        // An error would make the unattended run say that a step failed.
+        EXPECT_EQ(aqx::LoggedErrorCount(), errorsBefore) << run;
         EXPECT_EQ(LogText().find("started"), std::string::npos) << LogText();
     }
 }

@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "platform/change_hook.h"
 #include "platform/dde.h"
 #include "platform/desktop_entry.h"
 #include "platform/path.h"
 #include "platform/process.h"
 #include "platform/progman_command.h"
 #include "tests/support/desktop_fixture.h"
+#include "tests/support/pictures.h"
 #include "tests/support/run_process.h"
 
 namespace {
@@ -52,6 +54,42 @@ TEST(ProgmanCommandTest, ParsesCommandsAsProgramManagerWritesThem) {
     EXPECT_EQ(aqx::ProgmanName(" \"My App\" "), "My App");
     EXPECT_EQ(aqx::ProgmanName("\"a\" \"b\""), "\"a\" \"b\"");
     EXPECT_EQ(aqx::ProgmanName("  plain "), "plain");
+    EXPECT_EQ(aqx::ProgmanName("\"say \"\"hi\"\"\""), "say \"hi\"");
+    EXPECT_EQ(aqx::ProgmanName("\"open \"\""), "\"open \"\"");  // not closed: as written
+}
+
+TEST(ProgmanCommandTest, QuotesWhatTheLanguageWouldReadOtherwise) {
+    struct Case {
+        const char* text;
+        const char* quoted;  // null: cannot be carried
+    };
+    const Case cases[] = {
+        {"My App", "My App"},
+        {"", ""},
+        {"Tools, Utilities", "\"Tools, Utilities\""},
+        {"App (beta)", "\"App (beta)\""},
+        {"a]b[c", "\"a]b[c\""},
+        {"\"C:\\App.exe\" /s", "\"\"\"C:\\App.exe\"\" /s\""},
+        {" padded", "\" padded\""},
+        {"Caf\xe9", "Caf\xe9"},
+        {"line\nbreak", nullptr},
+        {"tab\there", nullptr},
+    };
+    for (const auto& c : cases) {
+        auto quoted = aqx::QuoteProgmanArgument(c.text);
+        if (!c.quoted) {
+            EXPECT_FALSE(quoted) << c.text;
+            continue;
+        }
+        ASSERT_TRUE(quoted) << c.text;
+        EXPECT_EQ(*quoted, c.quoted);
+        // Between other arguments, it reads back as itself and nothing more.
+        auto commands = aqx::ParseProgmanCommands("[AddItem(x," + *quoted + ",y)]");
+        ASSERT_TRUE(commands) << *quoted;
+        ASSERT_EQ(commands->size(), 1u);
+        ASSERT_EQ((*commands)[0].arguments.size(), 3u) << *quoted;
+        EXPECT_EQ(aqx::ProgmanName((*commands)[0].arguments[1]), c.text);
+    }
 }
 
 class ProgmanServiceTest : public aqx::test::DesktopTest {
@@ -139,7 +177,8 @@ TEST_F(ProgmanServiceTest, AGroupIsASubmenuAndAnItemADesktopEntry) {
     auto item = OnlyItem();
     EXPECT_EQ(item.Get("Name"), "Tool");
     EXPECT_EQ(item.Get("Categories"), "X-" + id + ";");
-    EXPECT_EQ(item.Get("Icon"), m_icon);
+    EXPECT_EQ(item.Get("Icon"), "application-x-executable");  // App.ico holds no picture
+    EXPECT_EQ(item.Get("Terminal"), "false");
     EXPECT_EQ(item.Get("Path"), fs::path(m_tool).parent_path().string());
     EXPECT_EQ(aqx::ExpandExec(item.Get("Exec"), {}), (Arguments{m_tool, "-x", m_document, "100%"}));
     ExpectValid(m_dataHome + "/applications/" + Items().front());
@@ -157,7 +196,7 @@ TEST_F(ProgmanServiceTest, AnItemOfTheSameTitleIsReplacedNeverDuplicated) {
     auto item = OnlyItem();
     EXPECT_EQ(item.Get("Name"), "read me");
     EXPECT_EQ(aqx::ExpandExec(item.Get("Exec"), {}), (Arguments{m_tool, "-n", "-v"}));
-    EXPECT_EQ(item.values.count("Icon"), 0u);
+    EXPECT_EQ(item.Get("Icon"), "application-x-executable");
 
     // The same title in another group is another item.
     ASSERT_TRUE(Send("[CreateGroup(Other)][AddItem(C:\\Program Files\\My App\\Tool,Read Me,,0)]"));
@@ -198,6 +237,7 @@ TEST_F(ProgmanServiceTest, NamesGiveSafeFileNamesOfTheirOwn) {
 
 TEST_F(ProgmanServiceTest, ItemsRunWindowsProgramsAndDocumentsAsWinExecWould) {
     std::string exe = WriteFile("drive_c/Program Files/My App/App.exe", "MZ");
+    WriteArgumentRecorder("bin/wine");
     Associate("aqxdoc", "application/x-aqx-test", "aqx-test-viewer.desktop", "aqx-test-viewer %f");
     std::string viewer = aqx::ToWindowsPath(m_dataHome + "/applications/aqx-test-viewer.desktop");
     ASSERT_TRUE(
@@ -229,6 +269,65 @@ TEST_F(ProgmanServiceTest, RefusesWhatItCannotCarryOut) {
         Send("[CreateGroup(G)][DeleteGroup(G)][AddItem(C:\\Program Files\\My App\\Tool,T,,0)]"));
     EXPECT_FALSE(Send("[AddItem(Q:\\Unmapped\\App.exe,T,,0)]"));
     EXPECT_FALSE(Send("[AddItem(C:\\No Folder\\App.exe,T,,0)]"));
+    EXPECT_FALSE(Send("[AddItem(C:\\Program Files\\My App\\Missing,T,,0)]"));
+    EXPECT_TRUE(Items().empty());
+    // What this desktop cannot start is left out: no entry that would only fail in front of
+    // the user, and no failure of the command.
+    ::setenv("PATH", m_bin.c_str(), 1);
+    WriteFile("drive_c/Program Files/My App/App.exe", "MZ");
+    WriteFile("drive_c/Program Files/My App/Data.unknown", "x");
+    EXPECT_TRUE(Send("[AddItem(C:\\Program Files\\My App\\App.exe,T,,0)]"));
+    EXPECT_TRUE(Send("[AddItem(C:\\Program Files\\My App\\Data.unknown,T,,0)]"));
+    EXPECT_TRUE(Items().empty());
+}
+
+TEST_F(ProgmanServiceTest, QuotedArgumentsAndWindowsTextArriveAsMeant) {
+    ASSERT_TRUE(Send("[CreateGroup(\"Tools, Utilities\")]"));
+    ASSERT_TRUE(
+        Send("[AddItem(\"\"\"C:\\Program Files\\My App\\Tool\"\" Caf\xe9 \"\"a,b\"\"\","
+             "\"Say \"\"Hi\"\" (x)\",,0)]"));
+    auto item = OnlyItem();
+    EXPECT_EQ(item.Get("Name"), "Say \"Hi\" (x)");
+    EXPECT_EQ(item.Get("X-Aqx-Group"), "Tools, Utilities");
+    // A switch in the Windows code page becomes UTF-8; the file keeps its host path.
+    EXPECT_EQ(aqx::ExpandExec(item.Get("Exec"), {}), (Arguments{m_tool, "Caf\xc3\xa9", "a,b"}));
+    EXPECT_EQ(ReadFile("xdg/data/desktop-directories/" +
+                       FilesIn(m_dataHome + "/desktop-directories").front()),
+              "[Desktop Entry]\nVersion=1.0\nType=Directory\nName=Tools, Utilities\n");
+}
+
+TEST_F(ProgmanServiceTest, AnItemsIconBecomesAPictureThroughTheChangeHook) {
+    fs::copy_file(std::string(AQX_SOURCE_DIR) + "/res/setup.ico", m_icon,
+                  fs::copy_options::overwrite_existing);
+    std::vector<std::string> announced;
+    std::string refused;
+    struct HookScope {
+        aqx::FileChangeHook previous;
+        ~HookScope() { aqx::SetFileChangeHook(previous); }
+    } scope{aqx::SetFileChangeHook([&](const std::string& path) {
+        announced.push_back(path);
+        return path != refused;
+    })};
+    ASSERT_TRUE(
+        Send("[CreateGroup(G)][AddItem(C:\\Program Files\\My App\\Tool,Tool,"
+             "C:\\Program Files\\My App\\App.ico,0)]"));
+    auto item = OnlyItem();
+    std::string id = Items().front().substr(0, Items().front().size() - 8);
+    std::string icon = m_dataHome + "/icons/hicolor/32x32/apps/" + id + ".png";
+    EXPECT_EQ(item.Get("Icon"), icon);
+    auto picture = aqx::test::ReadPng(icon);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->width, 32);
+    EXPECT_NE(std::find(announced.begin(), announced.end(), icon), announced.end());
+
+    // Replaced without a picture, the old one goes; refused, the item is not made.
+    ASSERT_TRUE(Send("[ReplaceItem(Tool)][AddItem(C:\\Program Files\\My App\\Tool,Tool,,0)]"));
+    EXPECT_FALSE(fs::exists(icon));
+    EXPECT_EQ(OnlyItem().Get("Icon"), "application-x-executable");
+    refused = icon;
+    EXPECT_FALSE(
+        Send("[ReplaceItem(Tool)][AddItem(C:\\Program Files\\My App\\Tool,Tool,"
+             "C:\\Program Files\\My App\\App.ico,0)]"));
     EXPECT_TRUE(Items().empty());
 }
 

@@ -15,6 +15,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/launch.h"
 #include "platform/mime.h"
 #include "platform/path.h"
 #include "tests/support/desktop_fixture.h"
@@ -200,6 +201,108 @@ TEST_F(ShellTest, WinExecReportsWhyNothingStarted) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(WinExec(c.command, kShowNormal), c.expected) << c.command;
+}
+
+TEST_F(ShellTest, AFileStartsAsWhatItIsWhateverItsName) {
+    auto file = [&](const std::string& name, const std::string& contents, mode_t mode) {
+        std::string path = WriteFile("drive_c/" + name, contents);
+        ::chmod(path.c_str(), mode);
+        return path;
+    };
+    Associate("aqxtext", "text/x-aqx-text", "aqx-test-editor.desktop", "aqx-test-editor %F");
+    std::ofstream(m_dataHome + "/applications/aqx-test-editor.desktop", std::ios::app)
+        << "Terminal=true\n";
+    WriteArgumentRecorder("bin/aqx-test-editor");
+    std::string elf = file("tool",
+                           std::string("\x7f"
+                                       "ELF\2\1\1",
+                                       7),
+                           0755);
+    std::string script = file("Tool.EXE", "#!/bin/sh\n", 0755);
+    std::string windows = file("App.exe", "MZ\x90", 0644);
+    std::string com = file("Old.com", "\xb4\x09", 0644);
+    std::string marked = file("runme", "\x01\x02", 0755);
+    std::string document = file("Read.aqxdoc", "doc", 0755);  // executable, but a document
+    std::string text = file("Notes.aqxtext", "notes", 0644);
+    std::string unknown = file("Data.unknown", "data", 0644);
+    fs::create_directories(m_driveC + "/Folder");
+
+    struct Case {
+        std::string path;
+        Arguments expected;  // empty: refused
+        bool terminal;
+        const char* failure;
+    };
+    const Case withWine[] = {
+        {elf, {elf, "a"}, false, ""},
+        {script, {script, "a"}, false, ""},
+        {windows, {"wine", windows, "a"}, false, ""},
+        {com, {"wine", com, "a"}, false, ""},
+        {marked, {marked, "a"}, false, ""},
+        {document, {"aqx-test-viewer", document}, false, ""},
+        {text, {"aqx-test-editor", text, "a"}, true, ""},
+        {m_viewerEntry, {"aqx-test-viewer", "a"}, false, ""},
+        {unknown, {"xdg-open", unknown}, false, ""},
+        {m_driveC + "/Folder", {}, false, "it is a folder"},
+        {m_driveC + "/missing", {}, false, "it does not exist"},
+        {m_driveC + "/No Folder/missing", {}, false, "its folder does not exist"},
+    };
+    WriteArgumentRecorder("bin/wine");
+    WriteArgumentRecorder("bin/xdg-open");
+    for (const auto& c : withWine) {
+        aqx::Launch launch = aqx::PlanLaunch(c.path, {"a"});
+        EXPECT_EQ(launch.arguments, c.expected) << c.path;
+        EXPECT_EQ(launch.terminal, c.terminal) << c.path;
+        EXPECT_EQ(launch.failure, c.failure) << c.path;
+        EXPECT_EQ(launch.error == 0, !c.expected.empty()) << c.path;
+    }
+
+    // What is missing on this machine is said, not started.
+    fs::remove(m_bin + "/wine");
+    fs::remove(m_bin + "/xdg-open");
+    ::setenv("PATH", m_bin.c_str(), 1);
+    const Case without[] = {
+        {windows, {}, false, "it is a Windows program and wine is not installed"},
+        {unknown, {}, false, "no application opens files of its kind"},
+        {document, {"aqx-test-viewer", document}, false, ""},
+    };
+    for (const auto& c : without) {
+        aqx::Launch launch = aqx::PlanLaunch(c.path, {});
+        EXPECT_EQ(launch.arguments, c.expected) << c.path;
+        EXPECT_EQ(launch.failure, c.failure) << c.path;
+    }
+    EXPECT_EQ(aqx::CommandInTerminal({"vi", "x"}), std::nullopt);
+    WriteArgumentRecorder("bin/x-terminal-emulator");
+    EXPECT_EQ(aqx::CommandInTerminal({"vi", "x"}),
+              (Arguments{"x-terminal-emulator", "-e", "vi", "x"}));
+    EXPECT_EQ(aqx::ShellCommandText({"vi", "/a b/it's", "", "-n=1,2"}),
+              "vi '/a b/it'\\''s' '' -n=1,2");
+}
+
+TEST_F(ShellTest, StartCommandLineSaysWhyNothingStarted) {
+    ::setenv("PATH", m_bin.c_str(), 1);
+    WriteFile("drive_c/App/Setup.exe", "MZ");
+    WriteFile("drive_c/App/Data.unknown", "x");
+    struct Case {
+        const char* command;
+        UINT result;
+        const char* failure;
+    };
+    const Case cases[] = {
+        {"C:\\App\\Setup.exe /S", ERROR_BAD_FORMAT,
+         "cannot start C:\\App\\Setup.exe: it is a Windows program and wine is not installed"},
+        {"C:\\App\\Data.unknown", ERROR_BAD_FORMAT,
+         "cannot open C:\\App\\Data.unknown: no application opens files of its kind"},
+        {"C:\\App\\Missing.exe", ERROR_FILE_NOT_FOUND,
+         "cannot start C:\\App\\Missing.exe: it does not exist"},
+        {"Q:\\Unmapped.exe", ERROR_PATH_NOT_FOUND,
+         "cannot start Q:\\Unmapped.exe: it lies on a drive that is not mapped"},
+    };
+    for (const auto& c : cases) {
+        aqx::StartOutcome outcome = aqx::StartCommandLine(c.command);
+        EXPECT_EQ(outcome.result, c.result) << c.command;
+        EXPECT_EQ(outcome.failure, c.failure) << c.command;
+    }
 }
 
 // Children of this process, reaped or not.
