@@ -62,33 +62,12 @@ void AppendEscape(std::string& out, std::uint8_t byte) {
     }
 }
 
-// Whether a backslash just before at would be read as the start of an escape.
-bool StartsEscape(std::string_view text, std::size_t at) {
-    if (at >= text.size())
-        return false;
-    switch (text[at]) {
-        case '\\':
-        case 'n':
-        case 'r':
-        case 't':
-        case 'x':
-            return true;
-        default:
-            return ShowableLength(text, at) == 0;
-    }
-}
-
 }  // namespace
 
 std::string Printable(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t at = 0; at < text.size();) {
-        if (text[at] == '\\') {
-            out += StartsEscape(text, at + 1) ? "\\\\" : "\\";
-            ++at;
-            continue;
-        }
         std::size_t length = ShowableLength(text, at);
         if (length == 0) {
             AppendEscape(out, static_cast<std::uint8_t>(text[at]));

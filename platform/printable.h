@@ -13,10 +13,9 @@ namespace aqx {
 
 // text with every byte of a C0 control, DEL, a C1 control (U+0080 to U+009F, two bytes in
 // UTF-8) and of invalid UTF-8 written as an escape: "\n", "\r", "\t", else "\xNN" (two
-// lower-case hex digits), one escape per byte. A backslash is written as "\\" only where it
-// would otherwise read as the start of an escape (before "\", "n", "r", "t", "x" or an
-// escaped byte), so Windows paths ("C:\Program Files\App") stay as they are and the result
-// still reads back to exactly one text.
+// lower-case hex digits), one escape per byte. Backslashes stay as they are, so Windows
+// paths ("C:\temp\new.txt") read as they are written: the result is for people to read,
+// and a name that spells an escape out in plain text reads like one.
 std::string Printable(std::string_view text);
 
 }  // namespace aqx

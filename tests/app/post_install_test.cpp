@@ -33,6 +33,7 @@ class PostInstallBillboard : public CSetupDlg {
         OwnedTransaction transaction;
         std::string why;
         EXPECT_TRUE(transaction.Begin("C:\\App", why)) << why;
+        m_strDestination = transaction->Destination();
         RunPostInstall(transaction);
         m_bShownAfterwards = IsWindowVisible();
         OnCancel();
@@ -129,8 +130,19 @@ TEST_F(PostInstallTest, CopiesDeletionsIniValuesAndTheGroupFollowInTheirOrder) {
         }
         return desktop(topic, command);
     });
+    // No "Run": the end says where the files went.
+    std::string told;
+    aqx::headless::AddStep([&told] {
+        HWND box = aqx::headless::ActiveWindow();
+        told = box ? aqx::headless::ControlText(box, 0xFFFF) : std::string();
+        if (told.empty())
+            return false;
+        aqx::headless::PressKey(VK_RETURN);
+        return true;
+    });
     bool shown = Run();
     aqx::RegisterDdeService("PROGMAN", desktop);
+    EXPECT_EQ(told, "The application was installed into C:\\App (" + m_driveC + "/App).");
 
     // The copy came before the deletion, and the INI value was written into the copy.
     EXPECT_FALSE(fs::exists(m_driveC + "/App/Setup.tmp"));
