@@ -33,12 +33,12 @@ std::optional<CString> FormatCommand(const char* name, std::initializer_list<con
                      text);
             return std::nullopt;
         }
-        command += (first ? "" : ",") + *quoted;
+        command.append(first ? "" : ",").append(*quoted);
         first = false;
     }
     for (unsigned number : numbers)
-        command += (first ? "" : ",") + std::to_string(number);
-    return CString((command + ")]").c_str());
+        command.append(first ? "" : ",").append(std::to_string(number));
+    return CString(command.append(")]").c_str());
 }
 
 std::optional<CString> AddItemCommand(LPCSTR title, LPCSTR commandLine, LPCSTR iconFile,
