@@ -73,7 +73,8 @@ int main(int argc, char** argv) {
     UnattendedOptions options;
     std::string error;
     if (!ParseSetupArguments(argc, argv, options, error)) {
-        std::fprintf(stderr, "setup: %s\n%s", error.c_str(), kUsage);
+        Say(stderr, error);
+        std::fputs(kUsage, stderr);
         return kExitUsage;
     }
     bool display = !options.unattended && !options.recover && aqx::X11Available();
