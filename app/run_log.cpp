@@ -1,5 +1,4 @@
 #include "app/run_log.h"
-#include "app/say.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,6 +7,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "app/say.h"
 #include "engine/recovery.h"
 #include "install/install_transaction.h"
 #include "platform/log.h"

@@ -1,5 +1,4 @@
 #include "app/setup_dlg.h"
-#include "app/say.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -9,6 +8,7 @@
 #include <string>
 
 #include "app/run_log.h"
+#include "app/say.h"
 #include "app/sequence_dialogs.h"
 #include "install/post_install.h"
 #include "install/progress_dlg.h"
@@ -186,16 +186,11 @@ HCURSOR CSetupDlg::OnQueryDragIcon() { return m_hIcon; }
 
 namespace {
 
-// Why the command line could not start; empty when it started.
-std::string StartCommandLine(const CString& commandLine) {
-    return aqx::StartCommandLine(commandLine.str()).failure;
-}
-
 // What the command's file is decides how it starts: a program runs (a Windows one through
 // wine), a document opens with the application associated with its type. Returns the
 // sentence that says why nothing started, empty when something did.
 std::string StartProgramOrDocument(const CString& command) {
-    std::string failure = StartCommandLine(command);
+    std::string failure = aqx::StartCommandLine(command.str()).failure;
     if (!failure.empty())
         aqx::Log(aqx::LogLevel::warning, "%s", failure.c_str());
     return failure;

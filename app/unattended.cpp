@@ -1,5 +1,4 @@
 #include "app/unattended.h"
-#include "app/say.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +6,7 @@
 #include <string_view>
 
 #include "app/run_log.h"
+#include "app/say.h"
 #include "app/setup_app.h"
 #include "install/install_events.h"
 #include "platform/headless.h"
