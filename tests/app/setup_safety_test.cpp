@@ -207,7 +207,7 @@ TEST_F(SetupSafetyTest, HostPathsTypedAsTheDestinationAreTheWindowsPathsTheyName
         "[General]\nDestination=C:\\Default\nCopyMode=1\n[Copy]\nFrom=Payload\n"
         "[Ini]\n1=$(Destination)\\\tApp.ini\tS\tDir\t$(Destination)\n");
     Snapshot dist = Take("dist");
-    fs::create_directories(Host("work"));
+    fs::create_directories(Host("start"));
     fs::create_directories(Host("home"));
     std::string root = "Z:" + m_root;
     std::replace(root.begin(), root.end(), '/', '\\');
@@ -215,13 +215,13 @@ TEST_F(SetupSafetyTest, HostPathsTypedAsTheDestinationAreTheWindowsPathsTheyName
         std::string typed, folder, windows;  // folder: where the files go, below the test's
     };
     for (const Case& c :
-         {Case{"out", "work/out", root + "\\work\\out"},
-          Case{"../work/./rel/", "work/rel", root + "\\work\\rel"},
+         {Case{"out", "start/out", root + "\\start\\out"},
+          Case{"../start/./rel/", "start/rel", root + "\\start\\rel"},
           Case{Host("abs/x"), "abs/x", root + "\\abs\\x"},
           Case{"~/apps/x", "home/apps/x", root + "\\home\\apps\\x"},
           Case{Host("drive_c/Tools/../Apps"), "drive_c/Apps", "C:\\Apps"},
           Case{"C:\\Program Files\\X", "drive_c/Program Files/X", "C:\\Program Files\\X"}}) {
-        fs::current_path(Host("work"));
+        fs::current_path(Host("start"));
         ProcessResult run =
             RunSetup({"--destination=" + c.typed, "--no-run"}, {"HOME=" + Host("home")});
         fs::current_path(Host(""));
