@@ -112,9 +112,8 @@ void CSetupDlg::RunSequence() {
         std::string why;
         if (transaction.Begin(aqx::TypedPathToWindows(typed).value_or(typed), why)) break;
         aqx::Log(aqx::LogLevel::error, "destination refused: %s", why.c_str());
-        Say(stderr, why);
+        Tell(why, MB_ICONERROR);
         if (m_bUnattended) return;
-        AfxMessageBox(why.c_str(), MB_OK | MB_ICONERROR);
     }
 
     // A relative destination has become absolute: every later step sees the same folder.

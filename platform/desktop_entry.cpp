@@ -1,12 +1,13 @@
 #include "platform/desktop_entry.h"
 
 #include <cstdint>
-#include <cstdio>
+
+#include "platform/file.h"
 
 namespace aqx {
 namespace {
 
-constexpr long kMaximumEntryBytes = 1 << 20;
+constexpr std::size_t kMaximumEntryBytes = 1 << 20;
 
 std::string_view Trim(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
@@ -14,25 +15,6 @@ std::string_view Trim(std::string_view text) {
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
         text.remove_suffix(1);
     return text;
-}
-
-std::optional<std::string> ReadSmallFile(const std::string& hostPath) {
-    FILE* stream = std::fopen(hostPath.c_str(), "rb");
-    if (!stream)
-        return std::nullopt;
-    std::string data;
-    char chunk[8192];
-    std::size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, stream)) > 0) {
-        data.append(chunk, got);
-        if (data.size() > kMaximumEntryBytes)
-            break;
-    }
-    bool failed = std::ferror(stream) || data.size() > kMaximumEntryBytes;
-    std::fclose(stream);
-    if (failed)
-        return std::nullopt;
-    return data;
 }
 
 // The characters that make an Exec argument need quotes.
@@ -74,7 +56,7 @@ bool IsExecSeparator(char ch) {
 }  // namespace
 
 std::optional<DesktopEntry> ReadDesktopEntry(const std::string& hostPath) {
-    auto data = ReadSmallFile(hostPath);
+    auto data = ReadSmallFile(hostPath, kMaximumEntryBytes);
     if (!data)
         return std::nullopt;
     DesktopEntry entry;
@@ -300,6 +282,5 @@ std::optional<std::vector<std::string>> ExpandExec(std::string_view exec,
         return std::nullopt;
     return command;
 }
-
 
 }  // namespace aqx

@@ -528,6 +528,28 @@ bool aqx::ReadAll(int fd, std::string& data) {
     }
 }
 
+std::optional<std::string> aqx::ReadSmallFile(const std::string& hostPath, std::size_t limit) {
+    int fd = OpenForReading(hostPath);
+    if (fd < 0)
+        return std::nullopt;
+    std::string data;
+    char chunk[16384];
+    bool failed = false;
+    while (data.size() <= limit) {
+        ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR)
+            continue;
+        failed = got < 0;
+        if (got <= 0)
+            break;
+        data.append(chunk, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    if (failed || data.size() > limit)
+        return std::nullopt;
+    return data;
+}
+
 FILE* aqx::OpenStreamAt(const std::string& hostPath, const char* mode) {
     if (std::string_view(mode).find_first_of("wa+") != std::string_view::npos)
         return std::fopen(hostPath.c_str(), mode);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <ctime>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -201,4 +202,7 @@ int OpenForReading(const std::string& hostPath);
 bool WriteAll(int fd, std::string_view data);
 // Appends everything the descriptor has left to read to data; false with errno on failure.
 bool ReadAll(int fd, std::string& data);
+// The whole of a host file of at most limit bytes; nullopt when it cannot be opened or read,
+// or is longer.
+std::optional<std::string> ReadSmallFile(const std::string& hostPath, std::size_t limit);
 }  // namespace aqx

@@ -183,24 +183,7 @@ bool RemoveItem(const std::string& group, const std::string& title) {
     return (!IsFile(path) || RemoveFile(path)) && RemoveItemIcons(group, title);
 }
 
-constexpr long kMaximumIconBytes = 4 << 20;
-
-std::optional<std::string> ReadIconFile(const std::string& hostPath) {
-    FILE* stream = std::fopen(hostPath.c_str(), "rb");
-    if (!stream)
-        return std::nullopt;
-    std::string data;
-    char chunk[16384];
-    std::size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, stream)) > 0 &&
-           data.size() <= kMaximumIconBytes)
-        data.append(chunk, got);
-    bool failed = std::ferror(stream) || data.size() > kMaximumIconBytes;
-    std::fclose(stream);
-    if (failed)
-        return std::nullopt;
-    return data;
-}
+constexpr std::size_t kMaximumIconBytes = 4 << 20;
 
 // The Icon value of an item: its icon file (an .ico or a bitmap) as a PNG picture in the
 // user's icon theme folder, named after the item; else a theme icon for its kind. nullopt
@@ -209,7 +192,7 @@ std::optional<std::string> ItemIcon(const std::string& iconFile, const std::stri
                                     bool document) {
     std::string themeIcon = document ? "text-x-generic" : "application-x-executable";
     auto host = iconFile.empty() ? std::nullopt : ToHostPath(iconFile);
-    auto data = host && IsFile(*host) ? ReadIconFile(*host) : std::nullopt;
+    auto data = host && IsFile(*host) ? ReadSmallFile(*host, kMaximumIconBytes) : std::nullopt;
     auto picture = data ? ReadPicture(*data) : std::nullopt;
     auto png = picture ? EncodePicturePng(*picture) : std::nullopt;
     if (!png) {
