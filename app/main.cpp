@@ -1,12 +1,15 @@
 // setup: the installer. Without arguments Setup.ini beside it says it all; --unattended
-// runs the same installation without a user (see unattended.h).
+// runs the same installation without a user (see unattended.h); the other options repair,
+// list and remove what it installed (setup_options.h).
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 
+#include "app/maintenance.h"
 #include "app/run_log.h"
 #include "app/say.h"
 #include "app/setup_app.h"
+#include "app/setup_options.h"
 #include "app/unattended.h"
 #include "engine/interrupt.h"
 #include "platform/display.h"
@@ -21,8 +24,9 @@ constexpr const char* kUsage =
     "usage: setup\n"
     "       setup --unattended [--destination=PATH] [--accept-license] [--no-run] "
     "[--screenshots=DIR]\n"
-    "       setup --recover\n"
-    "       setup --help | --version\n";
+    "       setup --repair[=DESTINATION] [--unattended]\n"
+    "       setup --uninstall[=DESTINATION] [--unattended] [--force]\n"
+    "       setup --list-installed | --recover | --help | --version\n";
 
 constexpr const char* kHelp =
     "\n"
@@ -37,13 +41,25 @@ constexpr const char* kHelp =
     "  --accept-license    accept the license agreement (without it the run stops, status 3)\n"
     "  --no-run            do not start the installed program at the end\n"
     "  --screenshots=DIR   save a PNG of each dialog into DIR\n"
+    "\n"
+    "  --repair[=DESTINATION]\n"
+    "                      put back the files of this distribution's product that are\n"
+    "                      missing or changed in the folder it was installed into\n"
+    "  --uninstall[=DESTINATION]\n"
+    "                      remove an installation: its files, menu entries and INI values;\n"
+    "                      without DESTINATION, this distribution's product (the program\n"
+    "                      \"uninstall\" an installation leaves removes its own)\n"
+    "  --force             with --uninstall: remove files changed since they were\n"
+    "                      installed too (otherwise they stay and are listed)\n"
+    "  --list-installed    list the registered installations: name, folder, date, files\n"
     "  --recover           finish or undo installations that a kill or a power loss left\n"
     "                      unfinished, then stop (every run of setup does this first)\n"
     "  --help              show this help and stop\n"
     "  --version           show the version and stop\n"
     "\n"
-    "Exit status: 0 installed, 1 failed or cancelled (everything undone), 2 bad usage, no\n"
-    "display, no home folder or no readable Setup.ini, 3 license not accepted.\n";
+    "Exit status: 0 done, 1 failed or cancelled (everything undone) or, for a removal,\n"
+    "something stayed, 2 bad usage, no display, no home folder, no readable Setup.ini or\n"
+    "no single installation to repair or remove, 3 license not accepted.\n";
 
 // Drive C: and the menus live in the home folder: without one there is nowhere to install.
 bool HasHome(bool withDisplay) {
@@ -70,20 +86,36 @@ int main(int argc, char** argv) {
         std::printf("setup (aqx) %s\n", aqx::kVersion);
         return kExitInstalled;
     }
-    UnattendedOptions options;
+    SetupOptions options;
     std::string error;
     if (!ParseSetupArguments(argc, argv, options, error)) {
         Say(stderr, error);
         std::fputs(kUsage, stderr);
         return kExitUsage;
     }
-    bool display = !options.unattended && !options.recover && aqx::X11Available();
+    bool quiet = options.mode == SetupMode::recover || options.mode == SetupMode::listInstalled;
+    bool display = !options.unattended && !quiet && aqx::X11Available();
     if (!HasHome(display))
         return kExitUsage;
-    if (options.recover) {
-        StartRunLog();
-        int problems = RecoverEarlierRuns(true);
-        return problems == 0 ? kExitInstalled : kExitFailed;
+    switch (options.mode) {
+        case SetupMode::recover: {
+            StartRunLog();
+            int problems = RecoverEarlierRuns(true);
+            return problems == 0 ? kExitInstalled : kExitFailed;
+        }
+        case SetupMode::listInstalled:
+            return ListInstalled();
+        case SetupMode::uninstall: {
+            int status = RunUninstall(options, display);
+            aqx::EndWithInterrupt();
+            return status;
+        }
+        case SetupMode::repair:
+            theApp.m_bRepair = true;
+            theApp.m_strRepairFolder = options.hasDestination ? options.destination : "";
+            break;
+        case SetupMode::install:
+            break;
     }
     if (options.unattended) {
         int status = RunUnattended(options);

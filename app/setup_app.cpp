@@ -8,6 +8,8 @@ BOOL CSetupApp::InitInstance() {
     CSetupDlg billboard;
     billboard.m_bStartProgram = m_bStartProgram;
     billboard.m_bUnattended = m_bUnattended;
+    billboard.m_bRepair = m_bRepair;
+    billboard.m_strRepairFolder = m_strRepairFolder;
     m_pMainWnd = &billboard;
     billboard.DoModal();
     m_pMainWnd = nullptr;

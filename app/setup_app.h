@@ -1,6 +1,8 @@
 // The application object: runs the billboard as the main window and ends with it.
 #pragma once
 
+#include <string>
+
 #include "platform/framework.h"
 
 class CSetupApp : public CWinApp {
@@ -13,6 +15,10 @@ public:
     // what the billboard reported when it closed.
     bool m_bStartProgram = true;
     bool m_bUnattended = false;  // no user to answer a message box
+    // Repair the registered installation in this folder (typed; empty: the only one there is
+    // of the product) instead of installing.
+    bool m_bRepair = false;
+    std::string m_strRepairFolder;
     bool m_bInstalled = false;
     bool m_bScriptMissing = false;  // Setup.ini was not there or could not be read
     CString m_strDestination;

@@ -9,6 +9,7 @@
 
 #include "app/run_log.h"
 #include "app/say.h"
+#include "app/registrations.h"
 #include "app/sequence_dialogs.h"
 #include "install/post_install.h"
 #include "install/progress_dlg.h"
@@ -86,35 +87,8 @@ void CSetupDlg::OnTimer(std::uintptr_t) {
 }
 
 void CSetupDlg::RunSequence() {
-    CWelcomeDlg welcome;
-    if (welcome.DoModal() != IDOK) return;
-
-    short license = 0;
-    GetSetupScript().GetShort("General", "License", license);
-    if (license != 0) {
-        CString path;
-        GetSourceFolder(path);
-        path += "License.txt";
-        if (FileExists(path)) {
-            CLicenseDlg agreement(path);
-            if (agreement.DoModal() != IDOK) return;
-        }
-    }
-
-    // The destination is checked before anything is written; a user may choose again.
     OwnedTransaction transaction;
-    for (;;) {
-        CDestinationDlg destination;
-        if (destination.DoModal() != IDOK) return;
-        // Typed as a host path ("/opt/app", "~/apps", "out") or a Windows one: from here on
-        // it is the Windows path it names, so every macro and action sees one form.
-        std::string typed = destination.m_strPath.str();
-        std::string why;
-        if (transaction.Begin(aqx::TypedPathToWindows(typed).value_or(typed), why)) break;
-        aqx::Log(aqx::LogLevel::error, "destination refused: %s", why.c_str());
-        Tell(why, MB_ICONERROR);
-        if (m_bUnattended) return;
-    }
+    if (!(m_bRepair ? BeginRepair(transaction) : AskAndBegin(transaction))) return;
 
     // A relative destination has become absolute: every later step sees the same folder.
     m_strDestination = transaction->Destination();
@@ -128,6 +102,49 @@ void CSetupDlg::RunSequence() {
         return;
     }
     RunPostInstall(transaction);
+}
+
+bool CSetupDlg::BeginRepair(OwnedTransaction& transaction) {
+    CString name;
+    GetSetupScript().GetValue("General", "Name", name);
+    std::string why;
+    auto registration = FindRegistration(name.str(), m_strRepairFolder, why);
+    if (registration && transaction.Begin(registration->destination, why, aqx::Purpose::repair))
+        return true;
+    aqx::Log(aqx::LogLevel::error, "nothing repaired: %s", why.c_str());
+    Tell(why, MB_ICONERROR);
+    return false;
+}
+
+bool CSetupDlg::AskAndBegin(OwnedTransaction& transaction) {
+    CWelcomeDlg welcome;
+    if (welcome.DoModal() != IDOK) return false;
+
+    short license = 0;
+    GetSetupScript().GetShort("General", "License", license);
+    if (license != 0) {
+        CString path;
+        GetSourceFolder(path);
+        path += "License.txt";
+        if (FileExists(path)) {
+            CLicenseDlg agreement(path);
+            if (agreement.DoModal() != IDOK) return false;
+        }
+    }
+
+    // The destination is checked before anything is written; a user may choose again.
+    for (;;) {
+        CDestinationDlg destination;
+        if (destination.DoModal() != IDOK) return false;
+        // Typed as a host path ("/opt/app", "~/apps", "out") or a Windows one: from here on
+        // it is the Windows path it names, so every macro and action sees one form.
+        std::string typed = destination.m_strPath.str();
+        std::string why;
+        if (transaction.Begin(aqx::TypedPathToWindows(typed).value_or(typed), why)) return true;
+        aqx::Log(aqx::LogLevel::error, "destination refused: %s", why.c_str());
+        Tell(why, MB_ICONERROR);
+        if (m_bUnattended) return false;
+    }
 }
 
 void CSetupDlg::ReportFailure(const std::string& why) {
@@ -201,10 +218,15 @@ void CSetupDlg::RunPostInstall(OwnedTransaction& transaction) {
     CWinApp* app = AfxGetApp();
     m_actionFailures.clear();
     app->DoWaitCursor(1);
+    // A repair puts back files; it deletes nothing, and the INI files and the menu stay as
+    // they are.
     CopyListedFiles();
-    DeleteListedFiles();
+    if (!m_bRepair)
+        DeleteListedFiles();
+    CopyUninstaller(transaction);
     app->DoWaitCursor(0);
-    ApplyIniAndGroup();
+    if (!m_bRepair)
+        ApplyIniAndGroup();
 
     if (!m_actionFailures.empty()) {
         transaction.RollBack();
@@ -224,15 +246,16 @@ void CSetupDlg::RunPostInstall(OwnedTransaction& transaction) {
     m_bInstalled = true;
 
     CString command;
-    bool runs = GetSetupScript().GetValue("General", "Run", command) && !command.IsEmpty();
+    bool runs = !m_bRepair && GetSetupScript().GetValue("General", "Run", command) &&
+                !command.IsEmpty();
     if (!runs && !m_bUnattended) {
         // Nothing starts to show that it worked: say where the files went.
         CString name;
         GetSetupScript().GetValue("General", "Name", name);
         auto host = aqx::ToHostPath(m_strDestination.str());
         Tell((name.IsEmpty() ? std::string("The application") : name.str()) +
-                 " was installed into " + m_strDestination.str() +
-                 (host ? " (" + *host + ")." : "."),
+                 (m_bRepair ? " was repaired in " : " was installed into ") +
+                 m_strDestination.str() + (host ? " (" + *host + ")." : "."),
              MB_ICONINFORMATION);
     }
     if (!m_bStartProgram) {
@@ -261,9 +284,19 @@ void CSetupDlg::DeleteListedFiles() {
     AddFailures(RunDeleteList(ExpandMacros));
 }
 
+void CSetupDlg::CopyUninstaller(OwnedTransaction& transaction) {
+    std::string why;
+    if (!transaction->CopyHostFile("/proc/self/exe", UninstallerPath().str(), why))
+        AddFailures({"cannot put the remover " + UninstallerPath().str() + " in place: " + why});
+}
+
+CString CSetupDlg::UninstallerPath() const {
+    return m_strDestination + "\\" + kUninstallerName;
+}
+
 bool CSetupDlg::ApplyIniAndGroup() {
     AddFailures(RunIniList(ExpandMacros));
-    ProgramGroupResult group = RunProgramGroupStep(ExpandMacros);
+    ProgramGroupResult group = RunProgramGroupStep(ExpandMacros, UninstallerPath());
     AddFailures(std::move(group.failures));
     if (!group.sent)
         return false;

@@ -23,6 +23,8 @@ public:
     bool m_bStartProgram = true;  // the "Run" step may start the installed program
     bool m_bUnattended = false;   // failures go to stderr only, with no message box
     bool m_bScriptMissing = false;  // Setup.ini was not there or could not be read
+    bool m_bRepair = false;         // repair the registered installation instead (setup_app.h)
+    std::string m_strRepairFolder;
 
   protected:
     void OnPaint() override;
@@ -30,6 +32,11 @@ public:
     BOOL OnEraseBkgnd(HDC dc) override;
     void OnTimer(std::uintptr_t id) override;
     void RunSequence();
+    // The welcome, license and destination dialogs; true with the transaction begun in the
+    // chosen folder.
+    bool AskAndBegin(OwnedTransaction& transaction);
+    // A repair's transaction, begun in the folder of the product's registration.
+    bool BeginRepair(OwnedTransaction& transaction);
     // After a successful installation: the script's copies, deletions, INI values and program
     // group under the wait cursor, then the commit of the installation and the start of the
     // program or document named by "General" / "Run". An action that fails is logged; the
@@ -43,9 +50,13 @@ public:
     void Tell(const std::string& text, UINT icon);
     void CopyListedFiles();
     void DeleteListedFiles();
+    // A copy of this program as "uninstall" in the destination: the product's own remover.
+    void CopyUninstaller(OwnedTransaction& transaction);
+    CString UninstallerPath() const;
     void AddFailures(std::vector<std::string> failures);
     std::vector<std::string> m_actionFailures;  // post-install entries that failed
-    // The INI values, then the program group; true when the group step ran.
+    // The INI values, then the program group, with an item that starts the remover; true
+    // when the group step ran.
     bool ApplyIniAndGroup();
 
     CString m_strScriptPath;
@@ -58,6 +69,9 @@ public:
 
 // Fills the client area with horizontal bands from bright blue at the top to dark blue.
 void DrawGradient(HWND window, HDC dc);
+
+// The remover an installation leaves in its destination: a copy of setup by this name.
+inline constexpr const char* kUninstallerName = "uninstall";
 
 // The timer that starts the sequence once the billboard is up.
 inline constexpr std::uintptr_t kSequenceTimer = 987;

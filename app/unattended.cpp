@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <string_view>
 
 #include "app/run_log.h"
 #include "app/say.h"
@@ -16,46 +15,6 @@
 #include "res/resource_ids.h"
 
 namespace headless = aqx::headless;
-
-bool ParseSetupArguments(int argc, char** argv, UnattendedOptions& options, std::string& error) {
-    for (int i = 1; i < argc; ++i) {
-        std::string_view argument = argv[i];
-        auto valueOf = [&](std::string_view option, std::string& value) {
-            if (argument.substr(0, option.size()) != option)
-                return false;
-            value = argument.substr(option.size());
-            return true;
-        };
-        if (argument == "--unattended") {
-            options.unattended = true;
-        } else if (argument == "--recover") {
-            options.recover = true;
-        } else if (argument == "--accept-license") {
-            options.acceptLicense = true;
-        } else if (argument == "--no-run") {
-            options.startProgram = false;
-        } else if (valueOf("--destination=", options.destination)) {
-            options.hasDestination = true;
-        } else if (valueOf("--screenshots=", options.screenshotFolder)) {
-            if (options.screenshotFolder.empty()) {
-                error = "--screenshots needs a folder";
-                return false;
-            }
-        } else {
-            error = "unknown argument '" + std::string(argument) + "'";
-            return false;
-        }
-    }
-    if (options.recover && argc > 2) {
-        error = "--recover takes no other option";
-        return false;
-    }
-    if (!options.unattended && !options.recover && argc > 1) {
-        error = "these options need --unattended";
-        return false;
-    }
-    return true;
-}
 
 namespace {
 
@@ -90,7 +49,7 @@ class ProgressPrinter : public CInstallWatcher {
 // Answers the dialogs of the sequence as they come up, one action per call.
 class Answerer {
   public:
-    explicit Answerer(const UnattendedOptions& options) : m_options(options) {}
+    explicit Answerer(const SetupOptions& options) : m_options(options) {}
 
     bool m_bLicenseDeclined = false;
     bool m_bScreenshotFailed = false;
@@ -168,7 +127,7 @@ class Answerer {
         }
     }
 
-    const UnattendedOptions& m_options;
+    const SetupOptions& m_options;
     HWND m_hLastSeen = nullptr;
     HWND m_hAnswered = nullptr;
     int m_nShots = 0;
@@ -185,7 +144,7 @@ void AddAnswerStep(Answerer& answerer) {
 
 }  // namespace
 
-int RunUnattended(const UnattendedOptions& options) {
+int RunUnattended(const SetupOptions& options) {
     std::string log = StartRunLog();
     RecoverEarlierRuns();
     if (!options.screenshotFolder.empty()) {
@@ -223,8 +182,9 @@ int RunUnattended(const UnattendedOptions& options) {
                         std::to_string(errors) + " step(s) failed");
     } else {
         auto host = aqx::ToHostPath(app->m_strDestination.str());
-        Say(stdout, "installed into " + app->m_strDestination.str() + " (" +
-                        host.value_or("not on this machine") + ")");
+        Say(stdout, (app->m_bRepair ? "repaired in " : "installed into ") +
+                        app->m_strDestination.str() + " (" + host.value_or("not on this machine") +
+                        ")");
     }
     if (!log.empty())
         std::printf("setup: log: %s\n", log.c_str());

@@ -14,8 +14,13 @@ namespace {
 std::string Describe(const std::vector<JournalRecord>& records) {
     std::string what = "an installation";
     for (const JournalRecord& record : records) {
-        if (record.size() >= 5 && record[0] == "begin" && !record[4].empty())
-            what = "the installation of " + record[4];
+        if (record.size() >= 5 && record[0] == "begin" && !record[4].empty()) {
+            std::string purpose = record.size() >= 6 ? record[5] : "install";
+            what = (purpose == "uninstall" ? "the removal of "
+                    : purpose == "repair"  ? "the repair of "
+                                           : "the installation of ") +
+                   record[4];
+        }
         if (record.size() >= 3 && record[0] == "root")
             return what + " into " + record[2];
     }

@@ -57,13 +57,9 @@ struct HostForms {
     std::string canonical;
 };
 
-HostForms HostFormsOf(const std::string& windowsPath) {
+HostForms HostFormsOfHost(const std::string& hostPath) {
     HostForms forms;
-    auto full = FullWindowsPath(windowsPath);
-    auto host = full ? ToHostPath(*full) : std::nullopt;
-    if (!host)
-        return forms;
-    forms.lexical = *host;
+    forms.lexical = hostPath;
     while (forms.lexical.size() > 1 && forms.lexical.back() == '/')
         forms.lexical.pop_back();
     std::error_code error;
@@ -74,27 +70,14 @@ HostForms HostFormsOf(const std::string& windowsPath) {
     return forms;
 }
 
-bool IsInside(const HostForms& path, const HostForms& folder) {
-    return IsInside(path.lexical, folder.lexical) || IsInside(path.canonical, folder.canonical);
+HostForms HostFormsOf(const std::string& windowsPath) {
+    auto full = FullWindowsPath(windowsPath);
+    auto host = full ? ToHostPath(*full) : std::nullopt;
+    return host ? HostFormsOfHost(*host) : HostForms{};
 }
 
-std::string Slug(const std::string& name) {
-    std::string slug;
-    for (char ch : name) {
-        bool plain = (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9');
-        if (ch >= 'A' && ch <= 'Z') {
-            slug += AsciiLower(ch);
-        } else if (plain) {
-            slug += ch;
-        } else if (!slug.empty() && slug.back() != '-') {
-            slug += '-';
-        }
-        if (slug.size() >= 48)
-            break;
-    }
-    while (!slug.empty() && slug.back() == '-')
-        slug.pop_back();
-    return slug.empty() ? "product" : slug;
+bool IsInside(const HostForms& path, const HostForms& folder) {
+    return IsInside(path.lexical, folder.lexical) || IsInside(path.canonical, folder.canonical);
 }
 
 std::string Timestamp() {
@@ -112,6 +95,11 @@ std::pair<std::string_view, std::string_view> SplitEntryName(std::string_view na
     if (slash == std::string_view::npos)
         return {{}, name};
     return {name.substr(0, slash), name.substr(slash + 1)};
+}
+
+// The jobs of a repair's plan that KeepIntact left alone have no folder.
+void DropIntact(std::vector<FileJob>& jobs) {
+    std::erase_if(jobs, [](const FileJob& job) { return job.folder == nullptr; });
 }
 
 }  // namespace
@@ -151,16 +139,26 @@ std::string CheckDestination(const TransactionOptions& options, std::string& nor
 std::unique_ptr<Transaction> Transaction::Begin(const TransactionOptions& options,
                                                 std::string& why) {
     std::unique_ptr<Transaction> transaction(new Transaction);
-    why = CheckDestination(options, transaction->m_destination);
+    if (options.destinationHost.empty()) {
+        why = CheckDestination(options, transaction->m_destination);
+    } else if (options.destinationHost.size() < 2 || options.destinationHost[0] != '/') {
+        why = "the destination '" + options.destinationHost + "' is no folder to change";
+    } else {
+        transaction->m_destination = options.destination;
+    }
     if (!why.empty())
         return nullptr;
     transaction->m_options = options;
     const std::string* windowsPaths[roleCount] = {&transaction->m_destination,
                                                   &options.windowsFolder, &options.systemFolder};
+    const std::string* hostPaths[roleCount] = {&options.destinationHost, &options.windowsHost,
+                                               &options.systemHost};
     for (int role = 0; role < roleCount; ++role) {
-        if (windowsPaths[role]->empty())
-            continue;
-        HostForms forms = HostFormsOf(*windowsPaths[role]);
+        HostForms forms;
+        if (!hostPaths[role]->empty())
+            forms = HostFormsOfHost(*hostPaths[role]);
+        else if (!windowsPaths[role]->empty())
+            forms = HostFormsOf(*windowsPaths[role]);
         transaction->m_rolePaths[role] = forms.lexical;
         transaction->m_roleCanonical[role] = forms.canonical;
     }
@@ -168,22 +166,24 @@ std::unique_ptr<Transaction> Transaction::Begin(const TransactionOptions& option
     if (!transaction->m_journal)
         return nullptr;
     Journal& journal = *transaction->m_journal;
-    journal.Add({"begin", journal.Id(), std::to_string(::getpid()), Timestamp(), options.name});
+    const char* purposes[] = {"install", "repair", "uninstall"};
+    journal.Add({"begin", journal.Id(), std::to_string(::getpid()), Timestamp(), options.name,
+                 purposes[static_cast<int>(options.purpose)]});
     // Nothing has changed yet: the record reaches the disk with the first change's.
     if (!transaction->WriteJournal(false, why)) {
         journal.Remove();
         return nullptr;
     }
     transaction->m_interrupts = std::make_unique<InterruptWatch>();
-    transaction->m_manifestPath = options.stateFolder + "/installed/" + Slug(options.name) + "-" +
-                                  [&] {
-                                      Sha256 digest;
-                                      const std::string& host =
-                                          transaction->m_rolePaths[destinationRole];
-                                      digest.Update(host.data(), host.size());
-                                      return digest.HexDigest().substr(0, 8);
-                                  }() +
-                                  ".manifest";
+    transaction->m_manifestPath = ManifestPathFor(options.stateFolder, options.name,
+                                                  transaction->m_rolePaths[destinationRole]);
+    if (options.purpose != Purpose::uninstall) {
+        std::string problem;
+        transaction->m_earlier = ReadManifest(transaction->m_manifestPath, problem);
+        if (!transaction->m_earlier && ::access(transaction->m_manifestPath.c_str(), F_OK) == 0)
+            Log(LogLevel::warning, "the earlier manifest %s is not used: %s",
+                transaction->m_manifestPath.c_str(), problem.c_str());
+    }
     Log(LogLevel::info, "installation %s into %s begins (journal %s)", journal.Id().c_str(),
         transaction->m_destination.c_str(), journal.Path().c_str());
     return transaction;
@@ -289,6 +289,13 @@ TargetFolder* Transaction::LocateFolder(const std::string& windowsPath, bool cre
         why = "'" + windowsPath + "' is not on this machine";
         return nullptr;
     }
+    return LocateHostFolder(path.lexical, path.canonical, windowsPath, create, why, missing);
+}
+
+TargetFolder* Transaction::LocateHostFolder(const std::string& lexical,
+                                            const std::string& canonical, const std::string& shown,
+                                            bool create, std::string& why, bool* missing) {
+    const HostForms path{lexical, canonical};
     int best = -1;
     std::string relative;
     std::size_t bestLength = 0;
@@ -307,7 +314,7 @@ TargetFolder* Transaction::LocateFolder(const std::string& windowsPath, bool cre
         }
     }
     if (best < 0) {
-        why = "'" + windowsPath +
+        why = "'" + shown +
               "' lies outside the folders the installation may change (the destination, the "
               "Windows folder and the system folder)";
         return nullptr;
@@ -330,6 +337,23 @@ bool Transaction::LocateFile(const std::string& windowsPath, Location& location,
     }
     location.folder =
         LocateFolder(std::string(folderPart.empty() ? "." : folderPart), false, why, missing);
+    if (!location.folder)
+        return false;
+    location.slot = m_tree.FindName(location.folder, name, why);
+    return location.slot != nullptr;
+}
+
+bool Transaction::LocateHostFile(const std::string& hostPath, Location& location, std::string& why,
+                                 bool* missing) {
+    std::size_t slash = hostPath.rfind('/');
+    std::string name = slash == std::string::npos ? std::string() : hostPath.substr(slash + 1);
+    if (name.empty() || name == "." || name == ".." || slash == 0) {
+        why = "'" + hostPath + "' names no file in a target folder";
+        return false;
+    }
+    HostForms folder = HostFormsOfHost(hostPath.substr(0, slash));
+    location.folder =
+        LocateHostFolder(folder.lexical, folder.canonical, hostPath, false, why, missing);
     if (!location.folder)
         return false;
     location.slot = m_tree.FindName(location.folder, name, why);
@@ -497,11 +521,12 @@ bool Transaction::InstallArchive(const std::string& archivePath, const std::stri
         TargetFolder* folder =
             reason.empty() ? m_tree.FindFolder(base, folderPart, true, reason) : nullptr;
         NameSlot* slot = folder ? m_tree.FindName(folder, name, reason) : nullptr;
-        if (!slot || !PlanWrite(folder, *slot, job, reason)) {
+        if (!slot || (!KeepIntact(folder, *slot) && !PlanWrite(folder, *slot, job, reason))) {
             why = "refused: " + reason;
             return false;
         }
     }
+    DropIntact(jobs);
     ArchiveSource source(archivePath, std::move(entries));
     return RunPlan(jobs, source, observer, why);
 }
@@ -530,12 +555,13 @@ bool Transaction::InstallTree(const SourceTree& tree, const std::string& targetF
         std::string reason;
         TargetFolder* folder = m_tree.FindFolder(base, folderPart, true, reason);
         NameSlot* slot = folder ? m_tree.FindName(folder, name, reason) : nullptr;
-        if (!slot || !PlanWrite(folder, *slot, job, reason)) {
+        if (!slot || (!KeepIntact(folder, *slot) && !PlanWrite(folder, *slot, job, reason))) {
             m_failedTarget = job.target;
             why = "refused: " + reason;
             return false;
         }
     }
+    DropIntact(jobs);
     TreeSource source(tree);
     return RunPlan(jobs, source, observer, why);
 }
@@ -562,19 +588,24 @@ bool Transaction::RunPlan(std::vector<FileJob>& jobs, JobSource& source, Install
 }
 
 bool Transaction::CopyFile(const std::string& source, const std::string& target, std::string& why) {
-    if (Interrupted(why))
-        return false;
     auto full = FullWindowsPath(source);
     auto host = full ? ToHostPath(*full) : std::nullopt;
     if (!host) {
         why = "the source '" + source + "' is not on this machine";
         return false;
     }
+    return CopyHostFile(*host, target, why);
+}
+
+bool Transaction::CopyHostFile(const std::string& hostSource, const std::string& target,
+                               std::string& why) {
+    if (Interrupted(why))
+        return false;
     // Non-blocking, so that a FIFO cannot hold the installation up.
-    int in = ::open(host->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int in = ::open(hostSource.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     struct stat info {};
     if (in < 0 || ::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
-        why = "cannot read " + *host + ": " +
+        why = "cannot read " + hostSource + ": " +
               (in < 0 ? std::strerror(errno) : "it is not a plain file");
         if (in >= 0)
             ::close(in);
@@ -583,8 +614,15 @@ bool Transaction::CopyFile(const std::string& source, const std::string& target,
     Location location;
     FileJob job;
     job.target = target;
-    if (!LocateFile(target, location, why) ||
-        !PlanWrite(location.folder, *location.slot, job, why)) {
+    if (!LocateFile(target, location, why)) {
+        ::close(in);
+        return false;
+    }
+    if (KeepIntact(location.folder, *location.slot)) {
+        ::close(in);
+        return true;
+    }
+    if (!PlanWrite(location.folder, *location.slot, job, why)) {
         ::close(in);
         return false;
     }
@@ -624,7 +662,11 @@ DeleteOutcome Transaction::DeleteFile(const std::string& target, std::string& wh
     bool missing = false;
     if (!LocateFile(target, location, why, &missing))
         return missing ? DeleteOutcome::absent : DeleteOutcome::failed;
-    NameSlot& slot = *location.slot;
+    return DeleteAt(location, why);
+}
+
+DeleteOutcome Transaction::MayDelete(const Location& location, std::string& why) {
+    const NameSlot& slot = *location.slot;
     std::string shown = m_tree.HostPath(location.folder, slot.name);
     switch (slot.kind) {
         case NameKind::missing:
@@ -641,33 +683,49 @@ DeleteOutcome Transaction::DeleteFile(const std::string& target, std::string& wh
     }
     if (slot.state == NameState::deleted)
         return DeleteOutcome::absent;
+    if (slot.state != NameState::untouched)
+        return DeleteOutcome::deleted;
+    int fd = m_tree.Acquire(location.folder, why);
+    if (fd < 0)
+        return DeleteOutcome::failed;
+    struct stat info {};
+    bool readOnly = ::fstatat(fd, slot.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                    (info.st_mode & 0222) == 0;
+    m_tree.Release(location.folder);
+    if (readOnly) {
+        why = shown + " is read-only";
+        return DeleteOutcome::failed;
+    }
+    return DeleteOutcome::deleted;
+}
+
+std::uint32_t Transaction::AnnounceDelete(const Location& location) {
+    std::uint32_t number = ++m_changes;
+    m_journal->Add({"delete", std::to_string(location.folder->Root()),
+                    location.folder->PathOf(location.slot->name), std::to_string(number)});
+    return number;
+}
+
+DeleteOutcome Transaction::CarryOutDelete(Location& location, std::uint32_t number,
+                                          std::string& why) {
+    NameSlot& slot = *location.slot;
+    std::string shown = m_tree.HostPath(location.folder, slot.name);
     int fd = m_tree.Acquire(location.folder, why);
     if (fd < 0)
         return DeleteOutcome::failed;
     const char* name = slot.name.c_str();
     bool done = false;
-    if (slot.state == NameState::untouched) {
-        struct stat info {};
-        if (::fstatat(fd, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && (info.st_mode & 0222) == 0) {
-            why = shown + " is read-only";
-        } else {
-            std::uint32_t number = ++m_changes;
-            m_journal->Add({"delete", std::to_string(location.folder->Root()),
-                            location.folder->PathOf(slot.name), std::to_string(number)});
-            if (WriteJournal(true, why)) {
-                done = ::renameat(fd, name, fd, KeptName(m_journal->Id(), number).c_str()) == 0;
-                if (done)
-                    slot.backup = number;
-                else
-                    why = "cannot delete " + shown + ": " + std::strerror(errno);
-            }
-        }
+    if (number != 0) {
+        // Kept aside under its kept name until the commit.
+        done = ::renameat(fd, name, fd, KeptName(m_journal->Id(), number).c_str()) == 0;
+        if (done)
+            slot.backup = number;
     } else {
         // A file of this installation: its old content, if any, is kept already.
         done = ::unlinkat(fd, name, 0) == 0 || errno == ENOENT;
-        if (!done)
-            why = "cannot delete " + shown + ": " + std::strerror(errno);
     }
+    if (!done)
+        why = "cannot delete " + shown + ": " + std::strerror(errno);
     m_tree.Release(location.folder);
     if (!done)
         return DeleteOutcome::failed;
@@ -679,6 +737,57 @@ DeleteOutcome Transaction::DeleteFile(const std::string& target, std::string& wh
         slot.state = NameState::deleted;
     }
     return DeleteOutcome::deleted;
+}
+
+DeleteOutcome Transaction::DeleteAt(Location& location, std::string& why) {
+    DeleteOutcome may = MayDelete(location, why);
+    if (may != DeleteOutcome::deleted)
+        return may;
+    std::uint32_t number = 0;
+    if (location.slot->state == NameState::untouched) {
+        number = AnnounceDelete(location);
+        if (!WriteJournal(true, why))
+            return DeleteOutcome::failed;
+    }
+    return CarryOutDelete(location, number, why);
+}
+
+std::size_t Transaction::DeleteInstalledFiles(const std::vector<std::string>& hostPaths,
+                                              std::vector<std::string>& failures) {
+    // Written down together and made durable once, then moved aside: a removal of many
+    // files waits for the disk once, not for each.
+    std::vector<std::pair<Location, std::uint32_t>> planned;
+    for (const std::string& path : hostPaths) {
+        Location location;
+        bool missing = false;
+        std::string why;
+        DeleteOutcome may = LocateHostFile(path, location, why, &missing)
+                                ? MayDelete(location, why)
+                                : (missing ? DeleteOutcome::absent : DeleteOutcome::failed);
+        if (may == DeleteOutcome::failed)
+            failures.push_back(why);
+        if (may != DeleteOutcome::deleted)
+            continue;
+        std::uint32_t number =
+            location.slot->state == NameState::untouched ? AnnounceDelete(location) : 0;
+        planned.emplace_back(location, number);
+    }
+    std::string why;
+    if (!WriteJournal(true, why)) {
+        failures.push_back(why);
+        return 0;
+    }
+    std::size_t deleted = 0;
+    for (auto& [location, number] : planned) {
+        if (Interrupted(why) || CarryOutDelete(location, number, why) == DeleteOutcome::failed) {
+            failures.push_back(why);
+            if (InterruptSignal())
+                break;
+            continue;
+        }
+        ++deleted;
+    }
+    return deleted;
 }
 
 bool Transaction::SetIniValue(const std::string& file, const std::string& section,
@@ -701,20 +810,21 @@ bool Transaction::SetIniValue(const std::string& file, const std::string& sectio
     if (fd < 0)
         return false;
     std::uint32_t number = ++m_changes;
-    IniChange change{shown, section, key, std::nullopt, value};
+    ManifestIni change{shown, section, key, std::nullopt, value};
     std::string journalFailure;
     bool changed = false;
     bool edited = EditIniFile(
         fd, slot.name, TempName(m_journal->Id(), number),
         [&](IniDocument& ini, const IniEdit& edit) {
             change.old = ini.Get(section, key);
-            bool sectionMade = !ini.HasSection(section);
+            change.sectionMade = !ini.HasSection(section);
+            change.fileMade = !edit.existed;
             if (!ini.Set(section, key, value))
                 return false;
             m_journal->Add({"ini", std::to_string(location.folder->Root()),
                             location.folder->PathOf(slot.name), std::to_string(number), section,
                             key, change.old ? "1" : "0", change.old.value_or(""), value,
-                            sectionMade ? "1" : "0", edit.existed ? "0" : "1"});
+                            change.sectionMade ? "1" : "0", change.fileMade ? "1" : "0"});
             // Written down before the file changes; under the lock, so nobody changes the key
             // between.
             if (!WriteJournal(true, journalFailure))
@@ -772,25 +882,233 @@ bool Transaction::KeepOutsideChange(const std::string& hostPath) {
     return RecordOutsideChange(hostPath).has_value();
 }
 
+bool Transaction::RemoveOutsideFile(const std::string& hostPath, std::string& why) {
+    if (Interrupted(why))
+        return false;
+    if (!RecordOutsideChange(hostPath)) {
+        why = "cannot remove " + hostPath + " (the log says why)";
+        return false;
+    }
+    if (::unlink(hostPath.c_str()) != 0 && errno != ENOENT) {
+        why = "cannot remove " + hostPath + ": " + std::strerror(errno);
+        return false;
+    }
+    m_removedOutside.insert(hostPath);
+    return true;
+}
+
+void Transaction::RemoveFolderWhenEmpty(const std::string& hostPath) {
+    HostForms forms = HostFormsOfHost(hostPath);
+    std::string why;
+    bool missing = false;
+    bool inside = false;
+    for (const std::string& role : m_rolePaths)
+        inside =
+            inside || (!role.empty() && IsInside(forms.lexical, role) && forms.lexical != role);
+    if (!inside) {
+        // A target folder itself, or one made on the way to it.
+        m_journal->Add({"prune-path", forms.lexical});
+        return;
+    }
+    TargetFolder* folder =
+        LocateHostFolder(forms.lexical, forms.canonical, hostPath, false, why, &missing);
+    if (folder && !folder->Path().empty())
+        m_journal->Add({"prune", std::to_string(folder->Root()), folder->Path()});
+}
+
+std::optional<ManifestFile> Transaction::DigestAt(TargetFolder* folder, const std::string& name) {
+    std::string why;
+    int fd = m_tree.Acquire(folder, why);
+    if (fd < 0)
+        return std::nullopt;
+    int file = ::openat(fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    m_tree.Release(folder);
+    struct stat info {};
+    if (file < 0 || ::fstat(file, &info) != 0 || !S_ISREG(info.st_mode)) {
+        if (file >= 0)
+            ::close(file);
+        return std::nullopt;
+    }
+    ManifestFile digest{m_tree.HostPath(folder, name), 0, {}};
+    Sha256 sha;
+    std::vector<char> buffer(256 * 1024);
+    for (;;) {
+        ssize_t got = ::read(file, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            ::close(file);
+            if (got < 0)
+                return std::nullopt;
+            break;
+        }
+        sha.Update(buffer.data(), static_cast<std::size_t>(got));
+        digest.size += static_cast<std::uint64_t>(got);
+    }
+    digest.sha256 = sha.HexDigest();
+    return digest;
+}
+
+std::optional<ManifestFile> Transaction::Digest(const std::string& hostPath) {
+    Location location;
+    std::string why;
+    if (!LocateHostFile(hostPath, location, why) || location.slot->kind != NameKind::file ||
+        location.slot->state != NameState::untouched)
+        return std::nullopt;
+    return DigestAt(location.folder, location.slot->name);
+}
+
+bool Transaction::KeepIntact(TargetFolder* folder, const NameSlot& slot) {
+    if (m_options.purpose != Purpose::repair || !m_earlier || slot.kind != NameKind::file ||
+        slot.state != NameState::untouched)
+        return false;
+    std::string host = m_tree.HostPath(folder, slot.name);
+    const ManifestFile* earlier = m_earlier->FindFile(host);
+    if (!earlier)
+        return false;
+    auto now = DigestAt(folder, slot.name);
+    if (!now || now->size != earlier->size || now->sha256 != earlier->sha256)
+        return false;
+    m_installed[host] = {earlier->size, earlier->sha256};
+    return true;
+}
+
+Transaction::IniRestore Transaction::RestoreIniValue(const ManifestIni& change, std::string& why) {
+    if (Interrupted(why))
+        return IniRestore::failed;
+    Location location;
+    bool missing = false;
+    if (!LocateHostFile(change.file, location, why, &missing))
+        return missing ? IniRestore::absent : IniRestore::failed;
+    NameSlot& slot = *location.slot;
+    if (slot.kind == NameKind::missing || slot.state == NameState::deleted)
+        return IniRestore::absent;
+    if (slot.kind != NameKind::file) {
+        why = change.file + " " + NotAFileWhy(slot.kind);
+        return IniRestore::failed;
+    }
+    int fd = m_tree.Acquire(location.folder, why);
+    if (fd < 0)
+        return IniRestore::failed;
+    std::uint32_t number = ++m_changes;
+    IniRestore outcome = IniRestore::restored;
+    bool blank = false;
+    std::string journalFailure;
+    bool edited = EditIniFile(
+        fd, slot.name, TempName(m_journal->Id(), number),
+        [&](IniDocument& ini, const IniEdit&) {
+            std::optional<std::string> now = ini.Get(change.section, change.key);
+            if (now != change.value) {
+                outcome = IniRestore::changedSince;
+                return false;
+            }
+            ini.Set(change.section, change.key, change.old);
+            if (change.sectionMade && ini.SectionIsEmpty(change.section))
+                ini.RemoveSection(change.section);
+            blank = ini.IsBlank();
+            // Undone as any edit is: the value this sets is the one a rollback looks for.
+            m_journal->Add({"ini", std::to_string(location.folder->Root()),
+                            location.folder->PathOf(slot.name), std::to_string(number),
+                            change.section, change.key, "1", *now, change.old.value_or(""), "0",
+                            "0", change.old ? "1" : "0"});
+            if (!WriteJournal(true, journalFailure))
+                return false;
+            return true;
+        },
+        why);
+    m_tree.Release(location.folder);
+    if (!journalFailure.empty()) {
+        why = journalFailure;
+        return IniRestore::failed;
+    }
+    if (!edited)
+        return IniRestore::failed;
+    if (outcome == IniRestore::restored && blank && change.fileMade &&
+        DeleteAt(location, why) == DeleteOutcome::failed)
+        return IniRestore::failed;
+    return outcome;
+}
+
+void Transaction::RetireEarlierVersion() {
+    if (!m_earlier || m_options.purpose == Purpose::uninstall)
+        return;
+    const Manifest& earlier = *m_earlier;
+    std::vector<Manifest> installed = ReadInstalled(m_options.stateFolder);
+    auto shared = [&](const std::string& path) {
+        return !OtherOwners(installed, m_manifestPath, path).empty();
+    };
+    // What stays is still the product's: a removal later meets it again.
+    std::vector<std::string> stale;
+    for (const ManifestFile& file : earlier.files) {
+        if (m_installed.count(file.path) || shared(file.path))
+            continue;
+        auto now = Digest(file.path);
+        if (!now)
+            continue;  // gone already
+        if (now->sha256 == file.sha256) {
+            stale.push_back(file.path);
+            continue;
+        }
+        Log(LogLevel::warning, "kept %s of the earlier version: it was changed since",
+            file.path.c_str());
+        m_installed[file.path] = {file.size, file.sha256};
+    }
+    std::vector<std::string> failures;
+    DeleteInstalledFiles(stale, failures);
+    for (const std::string& failure : failures)
+        Log(LogLevel::warning, "kept a file of the earlier version: %s", failure.c_str());
+    for (const std::string& path : stale) {
+        if (auto kept = Digest(path))
+            m_installed[path] = {kept->size, kept->sha256};
+    }
+    for (const std::string& menu : earlier.menus) {
+        if (m_outside.count(menu) || shared(menu))
+            continue;
+        std::string why;
+        // A repair leaves the menu as it is.
+        if (m_options.purpose == Purpose::repair || !RemoveOutsideFile(menu, why)) {
+            if (!why.empty())
+                Log(LogLevel::warning, "kept %s of the earlier version: %s", menu.c_str(),
+                    why.c_str());
+            m_carriedMenus.insert(menu);
+        }
+    }
+    for (auto folder = earlier.folders.rbegin(); folder != earlier.folders.rend(); ++folder) {
+        if (std::find(m_madeFolders.begin(), m_madeFolders.end(), *folder) != m_madeFolders.end())
+            continue;
+        RemoveFolderWhenEmpty(*folder);
+        m_madeFolders.push_back(*folder);
+    }
+    // Undone last change first: the earlier version's before this one's.
+    m_iniChanges.insert(m_iniChanges.begin(), earlier.inis.begin(), earlier.inis.end());
+}
+
 bool Transaction::WriteManifest(std::string& why) {
-    std::string text = FormatRecord({"aqx-manifest", "1"});
-    text += FormatRecord({"name", m_options.name});
-    text += FormatRecord({"date", Timestamp()});
-    text += FormatRecord({"source", m_options.sourceFolder});
-    const char* roles[roleCount] = {"destination", "windows", "system"};
-    const std::string* windowsPaths[roleCount] = {&m_destination, &m_options.windowsFolder,
-                                                  &m_options.systemFolder};
-    for (int role = 0; role < roleCount; ++role)
-        text += FormatRecord({roles[role], *windowsPaths[role], m_rolePaths[role]});
-    for (const std::string& folder : m_madeFolders)
-        text += FormatRecord({"folder", folder});
+    Manifest manifest;
+    manifest.name = m_options.name;
+    manifest.date = Timestamp();
+    manifest.source = m_options.sourceFolder;
+    manifest.destination = m_destination;
+    manifest.destinationHost = m_rolePaths[destinationRole];
+    manifest.windows = m_options.windowsFolder;
+    manifest.windowsHost = m_rolePaths[windowsRole];
+    manifest.system = m_options.systemFolder;
+    manifest.systemHost = m_rolePaths[systemRole];
+    // Parents sort before their children.
+    manifest.folders = m_madeFolders;
+    std::sort(manifest.folders.begin(), manifest.folders.end());
+    manifest.folders.erase(std::unique(manifest.folders.begin(), manifest.folders.end()),
+                           manifest.folders.end());
     for (const auto& [path, file] : m_installed)
-        text += FormatRecord({"file", path, std::to_string(file.size), file.sha256});
-    for (const IniChange& change : m_iniChanges)
-        text += FormatRecord({"ini", change.file, change.section, change.key,
-                              change.old ? "1" : "0", change.old.value_or(""), change.value});
+        manifest.files.push_back({path, file.size, file.sha256});
+    manifest.inis = m_iniChanges;
+    std::set<std::string> menus = m_carriedMenus;
     for (const auto& [path, number] : m_outside)
-        text += FormatRecord({"menu", path});
+        menus.insert(path);
+    for (const std::string& path : menus)
+        if (!m_removedOutside.count(path))
+            manifest.menus.push_back(path);
+    std::string text = FormatManifest(manifest);
 
     // Written beside its place first; the journal's "manifest" record, made durable with the
     // commit, says that it goes there (recovery finishes the rename after a kill).
@@ -818,7 +1136,9 @@ bool Transaction::WriteManifest(std::string& why) {
 }
 
 bool Transaction::Commit(std::string& why) {
-    if (Interrupted(why) || !WriteManifest(why)) {
+    if (!Interrupted(why))
+        RetireEarlierVersion();
+    if (Interrupted(why) || (m_options.purpose != Purpose::uninstall && !WriteManifest(why))) {
         RollBack();
         return false;
     }

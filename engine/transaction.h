@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,12 +28,21 @@
 #include "engine/interrupt.h"
 #include "engine/job_runner.h"
 #include "engine/journal.h"
+#include "engine/manifest.h"
 #include "engine/tree_source.h"
 #include "platform/change_hook.h"
 
 namespace aqx {
 
+// What a transaction is for. An installation whose product is registered at its destination
+// already is an upgrade: at the commit, the files of the earlier version that this one did
+// not install go (but for those changed since or installed by another product too). A
+// repair leaves every file as it is that still holds what the earlier installation wrote.
+// A removal writes no manifest (uninstall.h).
+enum class Purpose { install, repair, uninstall };
+
 struct TransactionOptions {
+    Purpose purpose = Purpose::install;
     std::string name;         // the product's name, for the manifest
     std::string destination;  // Windows path, as the user gave it (a relative one is made absolute)
     std::string windowsFolder;  // Windows paths
@@ -41,6 +51,9 @@ struct TransactionOptions {
     std::string copySource;   // the folder a tree copy copies from, if any: the destination may not
                               // contain it
     std::string stateFolder;  // host folder of the journals and manifests ($XDG_DATA_HOME/aqx)
+    // The target folders' host paths as a manifest recorded them; when set, they are taken as
+    // they stand instead of the Windows paths' present mapping.
+    std::string destinationHost, windowsHost, systemHost;
 };
 
 // Why a destination may not be installed into, or empty when it may; normalised is then its
@@ -77,6 +90,8 @@ class Transaction {
     // The post-install actions. source may lie anywhere; target in a target folder.
     bool CopyFile(const std::string& source, const std::string& target, std::string& why);
     DeleteOutcome DeleteFile(const std::string& target, std::string& why);
+    // The same with a host source, for a file that is nowhere on a Windows drive.
+    bool CopyHostFile(const std::string& hostSource, const std::string& target, std::string& why);
     // file as the INI writer takes it (a bare name is one in the Windows folder).
     bool SetIniValue(const std::string& file, const std::string& section, const std::string& key,
                      const std::string& value, std::string& why);
@@ -95,6 +110,25 @@ class Transaction {
     // replaced or removed, keeping its old content; false when it cannot be recorded.
     bool KeepOutsideChange(const std::string& hostPath);
 
+    // What taking an installation away needs, each on a host path that a manifest names.
+    // The size and SHA-256 of the plain file at hostPath in a target folder; nullopt when
+    // there is none.
+    std::optional<ManifestFile> Digest(const std::string& hostPath);
+    // Deletes the files at hostPaths in the target folders, keeping them until the commit;
+    // returns how many were deleted, and adds a line to failures for each that was not (a
+    // file that is not there is no failure). Stops at a signal.
+    std::size_t DeleteInstalledFiles(const std::vector<std::string>& hostPaths,
+                                     std::vector<std::string>& failures);
+    // Puts the value an installation wrote back as it was before, when the key still holds
+    // it; a section or a file the installation made goes when it is left empty.
+    enum class IniRestore { restored, changedSince, absent, failed };
+    IniRestore RestoreIniValue(const ManifestIni& change, std::string& why);
+    // Removes a file outside the target folders (a menu entry, a manifest), keeping it until
+    // the commit; false with why when it cannot.
+    bool RemoveOutsideFile(const std::string& hostPath, std::string& why);
+    // Removes the folder at hostPath after the commit, if it is empty then.
+    void RemoveFolderWhenEmpty(const std::string& hostPath);
+
   private:
     enum class State { open, committed, rolledBack };
     enum Role { destinationRole, windowsRole, systemRole, roleCount };
@@ -106,11 +140,6 @@ class Transaction {
         std::uint64_t size = 0;
         std::string sha256;
     };
-    struct IniChange {
-        std::string file, section, key;
-        std::optional<std::string> old;
-        std::string value;
-    };
 
     Transaction() = default;
 
@@ -121,8 +150,29 @@ class Transaction {
     // the file it names.
     TargetFolder* LocateFolder(const std::string& windowsPath, bool create, std::string& why,
                                bool* missing = nullptr);
+    // The same for a folder's host path, as written and with its symlinks resolved; shown
+    // names it in why.
+    TargetFolder* LocateHostFolder(const std::string& lexical, const std::string& canonical,
+                                   const std::string& shown, bool create, std::string& why,
+                                   bool* missing);
     bool LocateFile(const std::string& windowsPath, Location& location, std::string& why,
                     bool* missing = nullptr);
+    bool LocateHostFile(const std::string& hostPath, Location& location, std::string& why,
+                        bool* missing = nullptr);
+    DeleteOutcome DeleteAt(Location& location, std::string& why);
+    // Deleting in three steps: whether the file may go (deleted: it may), the record written
+    // down (its change number), the file kept aside (or, number 0, a file of this
+    // installation removed).
+    DeleteOutcome MayDelete(const Location& location, std::string& why);
+    std::uint32_t AnnounceDelete(const Location& location);
+    DeleteOutcome CarryOutDelete(Location& location, std::uint32_t number, std::string& why);
+    std::optional<ManifestFile> DigestAt(TargetFolder* folder, const std::string& name);
+    // In a repair: true when the slot holds what the earlier installation wrote there, which
+    // is then noted for the manifest and left alone.
+    bool KeepIntact(TargetFolder* folder, const NameSlot& slot);
+    // At the commit of an upgrade: the earlier version's files, menu entries and folders that
+    // this one did not install go; its INI changes and what stays are carried on.
+    void RetireEarlierVersion();
     // The folders planned so far: written down (AnnouncePlannedFolders), then made.
     std::vector<TargetFolder*> AnnouncePlannedFolders();
     bool MakeFolders(const std::vector<TargetFolder*>& planned, std::string& why);
@@ -154,7 +204,10 @@ class Transaction {
     std::uint32_t m_changes = 0;
     std::map<std::string, Installed> m_installed;  // by host path
     std::vector<std::string> m_madeFolders;        // host paths
-    std::vector<IniChange> m_iniChanges;
+    std::vector<ManifestIni> m_iniChanges;
+    std::optional<Manifest> m_earlier;       // the manifest of the installation this one follows
+    std::set<std::string> m_carriedMenus;    // the earlier version's menu files that stay
+    std::set<std::string> m_removedOutside;  // files outside the targets that this removed
     std::map<std::string, std::uint32_t> m_outside;  // files outside the targets, by host path
     std::string m_manifestPath;
     std::string m_failedTarget;

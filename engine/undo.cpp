@@ -110,7 +110,7 @@ std::pair<std::string, std::string> SplitHost(const std::string& path) {
 }
 
 void UndoIni(Folders& folders, const JournalRecord& r, std::vector<std::string>& problems) {
-    // ini ROOT RELATIVE N SECTION KEY HAD-OLD OLD NEW SECTION-MADE FILE-MADE
+    // ini ROOT RELATIVE N SECTION KEY HAD-OLD OLD NEW SECTION-MADE FILE-MADE [HAS-NEW]
     std::string name;
     int folder = folders.FolderOf(r[1], r[2], name);
     if (folder < 0)
@@ -124,12 +124,16 @@ void UndoIni(Folders& folders, const JournalRecord& r, std::vector<std::string>&
     if (r[6] == "1")
         old = r[7];
     bool sectionMade = r[9] == "1", fileMade = r[10] == "1";
+    // An edit that took the key away (a removal putting back a key's absence) wrote no value.
+    std::optional<std::string> written;
+    if (r.size() < 12 || r[11] == "1")
+        written = r[8];
     bool removeFile = false;
     std::string why;
     bool edited = EditIniFile(
         folder, name, temp,
         [&](IniDocument& ini, const IniEdit&) {
-            if (ini.Get(section, key) != std::optional<std::string>(r[8])) {
+            if (ini.Get(section, key) != written) {
                 problems.push_back("[" + section + "] " + key + " in " +
                                    folders.HostPath(r[1], r[2]) +
                                    " was changed since; it is left as it is");
@@ -231,7 +235,21 @@ bool WellFormed(const JournalRecord& r) {
         return Numbered(r, 2);
     if (kind == "ini")
         return Numbered(r, 3) && r.size() >= 11;
-    return true;
+    if (kind == "prune")
+        return r.size() >= 3;
+    return r.size() >= 2 || kind == "commit";
+}
+
+// After the commit, once the kept copies are gone: a folder a removal emptied goes.
+void Prune(Folders& folders, const JournalRecord& r) {
+    if (r[0] == "prune-path") {
+        ::rmdir(r[1].c_str());
+        return;
+    }
+    std::string name;
+    int folder = folders.FolderOf(r[1], r[2], name);
+    if (folder >= 0)
+        ::unlinkat(folder, name.c_str(), AT_REMOVEDIR);
 }
 
 }  // namespace
@@ -289,6 +307,9 @@ std::vector<std::string> FinishCommitted(const std::vector<JournalRecord>& recor
             problems.push_back("cannot remove the old copy of " + folders.HostPath(r[1], r[2]) +
                                ": " + Why(errno));
     }
+    for (const JournalRecord& r : records)
+        if (!r.empty() && (r[0] == "prune" || r[0] == "prune-path") && WellFormed(r))
+            Prune(folders, r);
     return problems;
 }
 

@@ -14,10 +14,11 @@ OwnedTransaction::~OwnedTransaction() {
     RollBack();
 }
 
-bool OwnedTransaction::Begin(const CString& destination, std::string& why) {
+bool OwnedTransaction::Begin(const CString& destination, std::string& why, aqx::Purpose purpose) {
     RollBack();
     const CSetupScript& script = GetSetupScript();
     aqx::TransactionOptions options;
+    options.purpose = purpose;
     CString name, from, source;
     script.GetValue("General", "Name", name);
     options.name = name.str();

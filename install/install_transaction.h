@@ -27,7 +27,8 @@ class OwnedTransaction {
 
     // Checks destination against the script (the distribution folder, a tree copy's source)
     // and begins; false with why, a sentence for the user, when it may not.
-    bool Begin(const CString& destination, std::string& why);
+    bool Begin(const CString& destination, std::string& why,
+               aqx::Purpose purpose = aqx::Purpose::install);
     aqx::Transaction* operator->() { return m_transaction.get(); }
     explicit operator bool() const { return m_transaction != nullptr; }
 

@@ -420,7 +420,9 @@ int AfxMessageBox(LPCSTR text, UINT type, UINT) {
     HWND owner = GetActiveWindow();
     if (!owner && AfxGetMainWnd()) owner = AfxGetMainWnd()->m_hWnd;
     std::intptr_t result = DialogBoxIndirectParamA(nullptr, &dialog, owner, MessageBoxProc, 0);
-    // Closing the box without a Cancel button counts as its first button.
-    if (result == IDCANCEL && buttons.front().first != IDCANCEL && buttons.back().first != IDCANCEL) result = buttons.front().first;
+    // Closing the box without a Cancel button counts as its first button, but a question's as
+    // "No": a box closed is no consent.
+    if (result == IDCANCEL && buttons.front().first != IDCANCEL && buttons.back().first != IDCANCEL)
+        result = (type & 0xF) == MB_YESNO ? IDNO : buttons.front().first;
     return static_cast<int>(result);
 }

@@ -153,7 +153,8 @@ CString MakeItemCommandLine(const CString& command) {
     return command;
 }
 
-ProgramGroupResult RunProgramGroupStep(const std::function<CString(const CString&)>& expandMacros) {
+ProgramGroupResult RunProgramGroupStep(const std::function<CString(const CString&)>& expandMacros,
+                                       const CString& uninstaller) {
     ProgramGroupResult result;
     const CSetupScript& script = GetSetupScript();
     CString group;
@@ -208,6 +209,13 @@ ProgramGroupResult RunProgramGroupStep(const std::function<CString(const CString
         }
         result.failures.push_back("group item " + std::to_string(number) + " (\"" + title.str() +
                                   "\"): " + why);
+    }
+    if (!uninstaller.IsEmpty()) {
+        CString name;
+        script.GetValue("General", "Name", name);
+        CString title = CString("Uninstall ") + (name.IsEmpty() ? group : name);
+        if (!ProgmanReplaceItem(conv, title, "\"" + uninstaller + "\"", "", 0))
+            result.failures.push_back("the group item \"" + title.str() + "\" could not be made");
     }
     ProgmanDisconnect(conv);
     return result;

@@ -70,4 +70,7 @@ struct ProgramGroupResult {
 // icon index (its low 16 bits); an item lacking a TAB is skipped and logged. A group or an
 // item that cannot be sent or that Program Manager refuses is a failure, as an entry of the
 // other post-install lists is; when no Program Manager answers there is nothing to fail.
-ProgramGroupResult RunProgramGroupStep(const std::function<CString(const CString&)>& expandMacros);
+// With an uninstaller (a Windows path), an item "Uninstall NAME" that starts it ends the
+// group, NAME being "General" / "Name" (else the group's name).
+ProgramGroupResult RunProgramGroupStep(const std::function<CString(const CString&)>& expandMacros,
+                                       const CString& uninstaller = CString());

@@ -194,7 +194,8 @@ INSTANTIATE_TEST_SUITE_P(
 // The menu entries of a group with an item of each kind, started as a desktop starts them.
 class SetupMenuTest : public SetupStartTest {
   protected:
-    // The item entries of the installation, by name.
+    // The item entries of the installation, by name (but for the remover's, which every
+    // installation adds).
     std::map<std::string, std::string> Entries() const {
         std::map<std::string, std::string> entries;
         for (const auto& file : fs::directory_iterator(m_dataHome + "/applications")) {
@@ -202,7 +203,7 @@ class SetupMenuTest : public SetupStartTest {
             if (!file.path().filename().string().starts_with("aqx-acme"))
                 continue;
             auto entry = aqx::ReadDesktopEntry(path);
-            if (entry)
+            if (entry && !entry->Get("Name").starts_with("Uninstall "))
                 entries[entry->Get("Name")] = path;
         }
         return entries;
@@ -318,7 +319,7 @@ TEST_F(SetupMenuTest, ATitleCannotCommandProgramManager) {
     std::map<std::string, std::string> before;
     for (const auto& file : fs::directory_iterator(m_dataHome + "/applications"))
         before[file.path().string()] = ReadFile(fs::relative(file.path(), m_root).string());
-    ASSERT_EQ(before.size(), 3u);  // the item and the two associated applications
+    ASSERT_EQ(before.size(), 4u);  // the item, the remover's and the two associated applications
 
     const std::string injection =
         "Help)][ShowGroup(Other App,1)][ReplaceItem(Other Item)][AddItem(/bin/touch x,Other Item";

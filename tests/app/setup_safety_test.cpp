@@ -21,72 +21,14 @@ namespace {
 
 namespace fs = std::filesystem;
 using aqx::test::BackgroundProcess;
+using aqx::test::Differences;
 using aqx::test::ProcessResult;
 using aqx::test::RunProcess;
-
-// Everything below a folder, links not followed: relative path to the file's bytes, "->"
-// and the target for a symlink, "<folder>" for a folder.
-using Snapshot = std::map<std::string, std::string>;
-
-// What differs between two snapshots, by name: "+name" only in after, "-name" only in before,
-// "~name" changed.
-std::string Differences(const Snapshot& before, const Snapshot& after) {
-    std::string text;
-    for (const auto& [name, content] : after) {
-        auto found = before.find(name);
-        if (found == before.end())
-            text += " +" + name;
-        else if (found->second != content)
-            text += " ~" + name;
-    }
-    for (const auto& [name, content] : before)
-        if (!after.count(name))
-            text += " -" + name;
-    return text;
-}
+using aqx::test::Snapshot;
+using aqx::test::Varied;
 
 class SetupSafetyTest : public aqx::test::SetupRunTest {
   protected:
-    void SetUp() override {
-        SetupRunTest::SetUp();
-        // Drive C: always has these (the platform makes them on first use).
-        for (const char* folder : {"drive_c/Program Files", "drive_c/WINDOWS/SYSTEM32"})
-            fs::create_directories(Host(folder));
-    }
-    Snapshot Take(const std::string& relative) const {
-        Snapshot snapshot;
-        fs::path root = Host(relative);
-        if (!fs::exists(fs::symlink_status(root)))
-            return snapshot;
-        for (auto it = fs::recursive_directory_iterator(root); it != fs::end(it); ++it) {
-            std::string name = fs::relative(it->path(), root).string();
-            if (it->is_symlink()) {
-                snapshot[name] = "->" + fs::read_symlink(it->path()).string();
-            } else if (it->is_directory()) {
-                snapshot[name] = "<folder>";
-            } else {
-                snapshot[name] = ReadFile(relative + "/" + name);
-            }
-        }
-        return snapshot;
-    }
-    // The journals of installations not finished.
-    std::vector<std::string> Journals() const {
-        std::vector<std::string> found;
-        std::string folder = m_dataHome + "/aqx/transactions";
-        if (fs::exists(folder))
-            for (const auto& entry : fs::directory_iterator(folder))
-                found.push_back(entry.path().filename().string());
-        return found;
-    }
-    // Names the installation keeps aside or writes under while it runs, anywhere below.
-    std::vector<std::string> Leftovers(const std::string& relative) const {
-        std::vector<std::string> found;
-        for (const auto& [name, content] : Take(relative))
-            if (fs::path(name).filename().string().rfind(".aqx-", 0) == 0)
-                found.push_back(name);
-        return found;
-    }
     // The archive's name count (at the offset its last 4 bytes give) set to count.
     void SetNameCount(const std::string& archive, std::uint32_t count) {
         std::string bytes = ReadFile("dist/" + archive);
@@ -109,16 +51,6 @@ class SetupSafetyTest : public aqx::test::SetupRunTest {
         unpacked += more;
         std::memcpy(bytes.data() + at, &unpacked, 4);
         WriteFile("dist/" + archive, bytes);
-    }
-    // Text that does not repeat, so that it codes to about its own size.
-    static std::string Varied(std::size_t size, unsigned seed) {
-        std::string text(size, ' ');
-        std::uint32_t state = seed;
-        for (char& ch : text) {
-            state = state * 1103515245u + 12345u;
-            ch = static_cast<char>(' ' + (state >> 16) % 90);
-        }
-        return text;
     }
 };
 
@@ -266,9 +198,11 @@ TEST_F(SetupSafetyTest, LinksAndPipesInTheCopiedTreeHoldNothingUp) {
         std::string log = ReadFile("tmp/run.log");
         EXPECT_NE(log.find("loop1: a symbolic link is not followed"), std::string::npos) << log;
         EXPECT_NE(log.find("pipe: not a plain file or folder"), std::string::npos) << log;
-        Snapshot expected = c.status == 0
-                                ? Snapshot{{"a.txt", "a"}, {"sub", "<folder>"}, {"sub/b.txt", "b"}}
-                                : Snapshot{};
+        Snapshot expected = c.status == 0 ? Snapshot{{"a.txt", "a"},
+                                                     {"sub", "<folder>"},
+                                                     {"sub/b.txt", "b"},
+                                                     {"uninstall", ReadFile("dist/setup")}}
+                                          : Snapshot{};
         EXPECT_EQ(Differences(expected, Take("drive_c/App")), "") << c.what;
         fs::remove(Host("tmp/run.log"));
     }

@@ -1,0 +1,102 @@
+#include "app/setup_options.h"
+
+#include <filesystem>
+#include <string_view>
+
+namespace {
+
+// The folder this program's file is in.
+std::string ProgramFolder() {
+    std::error_code error;
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string(".") : self.parent_path().string();
+}
+
+}  // namespace
+
+bool ParseSetupArguments(int argc, char** argv, SetupOptions& options, std::string& error) {
+    std::string_view program = argc > 0 ? argv[0] : "setup";
+    if (program.substr(program.rfind('/') + 1) == "uninstall") {
+        options.mode = SetupMode::uninstall;
+        options.hasDestination = true;
+        options.destination = ProgramFolder();
+    }
+    bool installOption = false;
+    int modes = 0;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view argument = argv[i];
+        auto valueOf = [&](std::string_view option, std::string& value) {
+            if (argument.substr(0, option.size()) != option)
+                return false;
+            value = argument.substr(option.size());
+            return true;
+        };
+        // --repair and --uninstall name their folder with "=", or not at all.
+        auto mode = [&](std::string_view option, SetupMode which) {
+            if (argument.substr(0, option.size()) != option ||
+                (argument.size() > option.size() && argument[option.size()] != '='))
+                return false;
+            options.mode = which;
+            ++modes;
+            if (argument.size() > option.size()) {
+                options.hasDestination = true;
+                options.destination = argument.substr(option.size() + 1);
+            }
+            return true;
+        };
+        if (argument == "--unattended") {
+            options.unattended = true;
+        } else if (argument == "--recover") {
+            options.mode = SetupMode::recover;
+            ++modes;
+        } else if (argument == "--list-installed") {
+            options.mode = SetupMode::listInstalled;
+            ++modes;
+        } else if (mode("--repair", SetupMode::repair) ||
+                   mode("--uninstall", SetupMode::uninstall)) {
+            if (options.hasDestination && options.destination.empty()) {
+                error = std::string(argument) + " needs a folder after the '='";
+                return false;
+            }
+        } else if (argument == "--force") {
+            options.force = true;
+        } else if (argument == "--accept-license") {
+            options.acceptLicense = installOption = true;
+        } else if (argument == "--no-run") {
+            options.startProgram = false;
+            installOption = true;
+        } else if (valueOf("--destination=", options.destination)) {
+            options.hasDestination = installOption = true;
+        } else if (valueOf("--screenshots=", options.screenshotFolder)) {
+            installOption = true;
+            if (options.screenshotFolder.empty()) {
+                error = "--screenshots needs a folder";
+                return false;
+            }
+        } else {
+            error = "unknown argument '" + std::string(argument) + "'";
+            return false;
+        }
+    }
+    bool alone = options.mode == SetupMode::recover || options.mode == SetupMode::listInstalled;
+    if (modes > 1 || (alone && argc > 2)) {
+        error = alone ? "--recover and --list-installed take no other option"
+                      : "--repair and --uninstall go alone";
+        return false;
+    }
+    if (options.force && options.mode != SetupMode::uninstall) {
+        error = "--force goes with --uninstall";
+        return false;
+    }
+    if (installOption && options.mode != SetupMode::install) {
+        error =
+            "--destination, --accept-license, --no-run and --screenshots are for an "
+            "installation";
+        return false;
+    }
+    if (options.mode == SetupMode::install && !options.unattended && argc > 1) {
+        error = "these options need --unattended";
+        return false;
+    }
+    return true;
+}
