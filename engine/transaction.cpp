@@ -319,6 +319,15 @@ TargetFolder* Transaction::LocateHostFolder(const std::string& lexical,
               "Windows folder and the system folder)";
         return nullptr;
     }
+    // A removal makes no folder, not even a target folder that is gone.
+    struct stat info {};
+    if (m_options.purpose == Purpose::uninstall && !m_roles[best] &&
+        ::stat(m_rolePaths[best].c_str(), &info) != 0) {
+        why = "'" + shown + "' is not there";
+        if (missing)
+            *missing = true;
+        return nullptr;
+    }
     TargetFolder* base = RoleFolder(best, why);
     if (!base)
         return nullptr;

@@ -378,12 +378,17 @@ void SetModulePathOverride(std::string windowsPath) {
 }  // namespace aqx
 
 DWORD GetModuleFileNameA(HMODULE, LPSTR buffer, DWORD size) {
-    std::error_code error;
-    auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error || size == 0)
+    // Where the program was started from, read once: a program that removes itself (an
+    // installation's remover) still has its name afterwards.
+    static const std::string self = [] {
+        std::error_code error;
+        auto link = std::filesystem::read_symlink("/proc/self/exe", error);
+        return error ? std::string() : link.string();
+    }();
+    if (self.empty() || size == 0)
         return 0;
     const std::string& replaced = aqx::ModulePathOverride();
-    std::string path = replaced.empty() ? aqx::ToWindowsPath(self.string()) : replaced;
+    std::string path = replaced.empty() ? aqx::ToWindowsPath(self) : replaced;
     if (path.size() + 1 > size) {
         // Truncated, as Windows does it.
         std::memcpy(buffer, path.c_str(), size - 1);

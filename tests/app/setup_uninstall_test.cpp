@@ -185,6 +185,22 @@ TEST_F(SetupUninstallTest, ASharedSystemFileStaysUntilTheLastProductGoes) {
     EXPECT_EQ(Registrations(), 0u);
 }
 
+// Files the user removed already, their folder and all, are not missed, and no folder is
+// made again.
+TEST_F(SetupUninstallTest, WhatTheUserRemovedAlreadyIsNotMissed) {
+    WriteFile("src/a/A.txt", "a");
+    WriteFile("src/sys/Alpha.dll", "library");
+    Install("Alpha", "a", "[Ini]\n1=$(Windows)\\\tAlpha.ini\tPaths\tHome\t$(Destination)\n", "sys");
+    fs::remove_all(Host("drive_c/Alpha"));
+    fs::remove(Host("drive_c/WINDOWS/Alpha.ini"));
+    ProcessResult removal = Uninstall({"--uninstall=C:\\Alpha"});
+    EXPECT_EQ(removal.exitCode, 0) << removal.out << removal.err;
+    EXPECT_FALSE(Exists("drive_c/Alpha"));
+    EXPECT_FALSE(Exists("drive_c/WINDOWS/SYSTEM32/Alpha.dll"));
+    EXPECT_FALSE(Exists("drive_c/WINDOWS/Alpha.ini"));
+    EXPECT_EQ(Registrations(), 0u);
+}
+
 // Which installation is meant must be clear, and a removal nobody confirmed does nothing.
 TEST_F(SetupUninstallTest, TheInstallationMeantMustBeClear) {
     WriteFile("src/a/A.txt", "a");

@@ -49,15 +49,19 @@ protected:
         return focus;
     }
 
-    // Waits for the message box that ends a run (its caption is the program's name) to have
-    // the focus, and answers it with Enter.
-    bool AnswerMessageBox() {
+    // Waits for a message box (its caption is the program's name) other than the one answered
+    // before to have the focus, and answers it with key; returns it, or 0 when none came.
+    Window AnswerMessageBox(const std::string& program = "setup", const std::string& key = "Return",
+                            Window before = 0) {
+        Window box = 0;
         bool shown = WaitUntil([&] {
             std::string focus = Tool("xdotool", {"getwindowfocus"});
-            return Tool("xdotool", {"getwindowname", focus.substr(0, focus.find('\n'))}) == "setup\n";
+            box = std::strtoul(focus.c_str(), nullptr, 10);
+            return box != before &&
+                   Tool("xdotool", {"getwindowname", focus.substr(0, focus.find('\n'))}) == program + "\n";
         });
-        Tool("xdotool", {"key", "Return"});
-        return shown;
+        Tool("xdotool", {"key", key});
+        return shown ? box : 0;
     }
     // Waits for the billboard and the welcome dialog, both named after the script's title;
     // they count as seen for NextFocus.
@@ -148,6 +152,33 @@ TEST_F(SetupX11Test, AWholeInstallationByKeys) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(guide), {}), "guide") << Log();
     EXPECT_TRUE(fs::exists(m_folder.Root() + "/drive_c/Acme/App.txt"));
     EXPECT_NE(Log().find("installation complete"), std::string::npos) << Log();
+}
+
+// The installed remover asks first: Esc keeps everything, Enter (Yes) removes it under the
+// progress dialog and says so.
+TEST_F(SetupX11Test, TheRemoverAsksThenRemoves) {
+    std::string dist = m_folder.Root() + "/dist";
+    fs::create_directories(dist + "/Payload");
+    std::ofstream(dist + "/Payload/App.txt") << "application";
+    std::ofstream(dist + "/Setup.ini")
+        << "[General]\nTitle=Acme Setup\nName=Acme\nCopyMode=1\nDestination=C:\\Acme\n[Copy]\nFrom=Payload\n";
+    Child install(SetupPath(), {"--unattended"}, true);
+    ASSERT_EQ(install.WaitExit(), 0) << Log();
+    std::string remover = m_folder.Root() + "/drive_c/Acme/uninstall";
+    ASSERT_TRUE(fs::exists(remover));
+
+    Child declined(remover, {}, true);
+    EXPECT_TRUE(AnswerMessageBox("uninstall", "Escape"));
+    EXPECT_EQ(declined.WaitExit(), 1);
+    EXPECT_TRUE(fs::exists(m_folder.Root() + "/drive_c/Acme/App.txt"));
+
+    Child removal(remover, {}, true);
+    Window question = AnswerMessageBox("uninstall", "Return");
+    EXPECT_NE(question, 0u);
+    // The progress dialog comes and goes; the last box says the removal is done.
+    EXPECT_NE(AnswerMessageBox("uninstall", "Return", question), 0u);
+    EXPECT_EQ(removal.WaitExit(), 0) << Log();
+    EXPECT_FALSE(fs::exists(m_folder.Root() + "/drive_c/Acme"));
 }
 
 // The window's pixels at once, straight from the server: fast enough to sample a dialog
