@@ -109,21 +109,37 @@ TEST_F(SetupUninstallTest, AnUpgradeLeavesOnlyTheNewVersion) {
     WriteFile("src/v1/Old/O.txt", "old");
     WriteFile("src/v2/B.txt", "B two");
     WriteFile("src/v2/C.txt", "C two");
-    Install("Acme", "v1", "[Ini]\n1=$(Windows)\\\tAcme.ini\tPaths\tVersion\tone\n");
+    WriteFile("src/v1/Old.sh", "#!/bin/sh\n");
+    WriteFile("src/v2/New.sh", "#!/bin/sh\n");
+    Install("Acme", "v1",
+            "[Ini]\n1=$(Windows)\\\tAcme.ini\tPaths\tVersion\tone\n"
+            "[Group]\nGroup=Acme\n1=Old Tool\t$(Destination)\\Old.sh\t\t0\n");
     WriteFile("drive_c/Acme/Edited.txt", "edited");
-    Install("Acme", "v2", "[Ini]\n1=$(Windows)\\\tAcme.ini\tPaths\tVersion\ttwo\n");
+    Install("Acme", "v2",
+            "[Ini]\n1=$(Windows)\\\tAcme.ini\tPaths\tVersion\ttwo\n"
+            "[Group]\nGroup=Acme\n1=New Tool\t$(Destination)\\New.sh\t\t0\n");
+    std::string entries;
+    for (const auto& [name, content] : DesktopFiles())
+        if (name.ends_with(".desktop"))
+            entries +=
+                content.substr(content.find("Name="),
+                               content.find('\n', content.find("Name=")) - content.find("Name=")) +
+                ";";
+    EXPECT_EQ(entries, "Name=New Tool;Name=Uninstall Acme;");
 
     Snapshot expected{{"B.txt", "B two"},
                       {"C.txt", "C two"},
                       {"Edited.txt", "edited"},
+                      {"New.sh", "#!/bin/sh\n"},
                       {"uninstall", ReadFile("dist/setup")}};
     EXPECT_EQ(Differences(expected, Take("drive_c/Acme")), "");
     EXPECT_EQ(Registrations(), 1u);
-    ProcessResult list = RunProcess(m_dist + "/setup", {"--list-installed"});
+    ProcessResult list =
+        RunProcess(m_dist + "/setup", {"--list-installed"}, {"TMPDIR=" + Host("tmp")});
     EXPECT_EQ(list.exitCode, 0) << list.err;
     EXPECT_NE(list.out.find("Acme  C:\\Acme (" + Host("drive_c/Acme") + ")"), std::string::npos)
         << list.out;
-    EXPECT_NE(list.out.find("  4 files\n"), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find("  5 files\n"), std::string::npos) << list.out;
 
     // Removed, both versions' INI values are undone and the edited file is still listed.
     ProcessResult removal = Uninstall({"--uninstall"});
@@ -131,6 +147,22 @@ TEST_F(SetupUninstallTest, AnUpgradeLeavesOnlyTheNewVersion) {
     EXPECT_NE(removal.err.find("Edited.txt was changed since"), std::string::npos) << removal.err;
     EXPECT_FALSE(Exists("drive_c/WINDOWS/Acme.ini"));
     EXPECT_EQ(Differences({{"Edited.txt", "edited"}}, Take("drive_c/Acme")), "");
+}
+
+// An INI key someone changed since the installation is left as it is, and told.
+TEST_F(SetupUninstallTest, AKeyChangedSinceStaysAndIsTold) {
+    WriteFile("src/a/A.txt", "a");
+    Install("Acme", "a", "[Ini]\n1=$(Windows)\\\tWin.ini\tAcme\tHome\t$(Destination)\n");
+    WriteFile("drive_c/WINDOWS/Win.ini", "[Acme]\r\nHome=D:\\Elsewhere\r\n");
+    ProcessResult removal = Uninstall({"--uninstall"});
+    EXPECT_EQ(removal.exitCode, 1) << removal.out << removal.err;
+    EXPECT_NE(removal.err.find("[Acme] Home in " + Host("drive_c/WINDOWS/Win.ini") +
+                               " was changed since; it is left as it is"),
+              std::string::npos)
+        << removal.err;
+    EXPECT_EQ(ReadFile("drive_c/WINDOWS/Win.ini"), "[Acme]\r\nHome=D:\\Elsewhere\r\n");
+    EXPECT_FALSE(Exists("drive_c/Acme"));
+    EXPECT_EQ(Registrations(), 0u);
 }
 
 // A repair puts back what is missing or changed and leaves every other file as it is.
@@ -231,30 +263,38 @@ TEST_F(SetupUninstallTest, TheInstallationMeantMustBeClear) {
     EXPECT_EQ(Registrations(), 2u);
 }
 
-// Killed halfway through moving the files aside, a removal leaves its journal; the next run
-// puts the installation back whole, then removes it whole.
-TEST_F(SetupUninstallTest, AKilledRemovalCompletesWhenRunAgain) {
+// Stopped halfway through moving the files aside (strace sends the signal at its 60th
+// rename), a removal leaves the installation whole: by a signal it puts everything back
+// itself; killed, it leaves its journal and the next run does. Then it removes it whole.
+TEST_F(SetupUninstallTest, AStoppedRemovalLeavesTheInstallationWhole) {
     for (int k = 0; k < 200; ++k)
         WriteFile("src/app/File" + std::to_string(k) + ".txt", "file " + std::to_string(k));
     Install("Acme", "app", "[Ini]\n1=$(Windows)\\\tAcme.ini\tPaths\tHome\t$(Destination)\n");
     Snapshot installed = Take("drive_c"), desktop = DesktopFiles();
-
-    // strace kills it at its 60th rename: some files are aside, most are not.
-    ProcessResult killed =
-        RunProcess("/usr/bin/strace",
-                   {"-f", "-o", "/dev/null", "-e", "trace=rename,renameat,renameat2", "-e",
-                    "inject=rename,renameat,renameat2:signal=SIGKILL:when=60", m_dist + "/setup",
-                    "--uninstall", "--unattended"},
-                   {"TMPDIR=" + Host("tmp")});
-    ASSERT_EQ(Journals().size(), 1u) << killed.out << killed.err;
-    ASSERT_FALSE(Leftovers("drive_c/Acme").empty()) << "not killed halfway";
-
-    ProcessResult recovered = RunProcess(m_dist + "/setup", {"--recover"});
-    EXPECT_EQ(recovered.exitCode, 0) << recovered.err;
-    EXPECT_NE(recovered.err.find("rolled back the removal of Acme"), std::string::npos)
-        << recovered.err;
-    EXPECT_EQ(Differences(installed, Take("drive_c")), "");
-    EXPECT_EQ(Differences(desktop, DesktopFiles()), "");
+    for (const char* signal : {"SIGTERM", "SIGKILL"}) {
+        ProcessResult stopped = RunProcess(
+            "/usr/bin/strace",
+            {"-f", "-o", "/dev/null", "-e", "trace=rename,renameat,renameat2", "-e",
+             "inject=rename,renameat,renameat2:signal=" + std::string(signal) + ":when=60",
+             m_dist + "/setup", "--uninstall", "--unattended"},
+            {"TMPDIR=" + Host("tmp")});
+        if (std::string(signal) == "SIGKILL") {
+            ASSERT_EQ(Journals().size(), 1u) << stopped.out << stopped.err;
+            ASSERT_FALSE(Leftovers("drive_c/Acme").empty()) << "not killed halfway";
+            ProcessResult recovered =
+                RunProcess(m_dist + "/setup", {"--recover"}, {"TMPDIR=" + Host("tmp")});
+            EXPECT_EQ(recovered.exitCode, 0) << recovered.err;
+            EXPECT_NE(recovered.err.find("rolled back the removal of Acme"), std::string::npos)
+                << recovered.err;
+        } else {
+            EXPECT_NE(stopped.err.find("Acme was not removed: interrupted by signal 15"),
+                      std::string::npos)
+                << stopped.err;
+        }
+        EXPECT_EQ(Differences(installed, Take("drive_c")), "") << signal;
+        EXPECT_EQ(Differences(desktop, DesktopFiles()), "") << signal;
+        EXPECT_TRUE(Journals().empty()) << signal;
+    }
 
     ProcessResult again = Uninstall({"--uninstall"});
     EXPECT_EQ(again.exitCode, 0) << again.out << again.err;
