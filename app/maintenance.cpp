@@ -20,14 +20,16 @@
 
 namespace {
 
-// The product of the distribution setup was started from, when its script is beside it.
-std::string DistributionProductName() {
+// The product of the distribution setup was started from; nullopt when no script is beside it.
+std::optional<std::string> DistributionProductName() {
     CString source;
     GetSourceFolder(source);
     CString script = source + "Setup.ini";
     CString name;
-    if (FileExists(script) && GetSetupScript().Load(script, aqx::IsQx10File(script) ? TRUE : FALSE))
-        GetSetupScript().GetValue("General", "Name", name);
+    if (!FileExists(script) ||
+        !GetSetupScript().Load(script, aqx::IsQx10File(script) ? TRUE : FALSE))
+        return std::nullopt;
+    GetSetupScript().GetValue("General", "Name", name);
     return name.str();
 }
 
@@ -86,9 +88,17 @@ int RunUninstall(const SetupOptions& options, bool display) {
     RecoverEarlierRuns();
     std::string why;
     bool ambiguous = false;
-    auto manifest =
-        FindRegistration(options.hasDestination ? "" : DistributionProductName(),
-                         options.hasDestination ? options.destination : "", why, &ambiguous);
+    std::optional<aqx::Manifest> manifest;
+    if (options.hasDestination) {
+        manifest = FindRegistration(std::nullopt, options.destination, why, &ambiguous);
+    } else if (auto product = DistributionProductName()) {
+        manifest = FindRegistration(product, "", why, &ambiguous);
+    } else {
+        ambiguous = true;
+        why =
+            "There is no Setup.ini beside setup to say which product to remove; name its "
+            "folder: setup --uninstall=DESTINATION.";
+    }
     if (!manifest) {
         Tell(why, MB_ICONERROR, display);
         return ambiguous ? kExitUsage : kExitFailed;

@@ -25,7 +25,7 @@ std::string Describe(const aqx::Manifest& manifest) {
 
 }  // namespace
 
-std::optional<aqx::Manifest> FindRegistration(const std::string& name,
+std::optional<aqx::Manifest> FindRegistration(const std::optional<std::string>& name,
                                               const std::string& destination, std::string& why,
                                               bool* ambiguous) {
     std::string folder;
@@ -40,7 +40,7 @@ std::optional<aqx::Manifest> FindRegistration(const std::string& name,
     }
     std::vector<aqx::Manifest> found;
     for (aqx::Manifest& manifest : aqx::ReadInstalled(InstallStateFolder())) {
-        if (!name.empty() && !aqx::EqualsNoCase(manifest.name, name))
+        if (name && !aqx::EqualsNoCase(manifest.name, *name))
             continue;
         if (!folder.empty() && Resolved(manifest.destinationHost) != folder)
             continue;
@@ -48,14 +48,14 @@ std::optional<aqx::Manifest> FindRegistration(const std::string& name,
     }
     std::string where = destination.empty() ? std::string() : " in " + destination;
     if (found.empty()) {
-        why = (name.empty() ? std::string("No installation is") : name + " is not") +
+        why = (name ? *name + " is not" : std::string("No installation is")) +
               " registered" + where + " (setup --list-installed lists what is).";
         return std::nullopt;
     }
     if (found.size() > 1) {
         if (ambiguous)
             *ambiguous = true;
-        why = "More than one installation" + (name.empty() ? std::string() : " of " + name) +
+        why = "More than one installation" + (name ? " of " + *name : std::string()) +
               " is registered" + where + "; name its folder:";
         for (const aqx::Manifest& manifest : found)
             why += "\n  " + Describe(manifest);

@@ -8,11 +8,11 @@
 
 #include "engine/manifest.h"
 
-// The registration of product name (any, when empty) in the folder typed as destination
+// The registration of product name (any, when nullopt) in the folder typed as destination
 // (any, when empty: a host or a Windows path, as the destination dialog takes it). nullopt
 // with why, a sentence for the user, when there is none, or more than one (ambiguous then
 // says so).
-std::optional<aqx::Manifest> FindRegistration(const std::string& name,
+std::optional<aqx::Manifest> FindRegistration(const std::optional<std::string>& name,
                                               const std::string& destination, std::string& why,
                                               bool* ambiguous = nullptr);
 

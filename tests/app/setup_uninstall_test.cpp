@@ -255,6 +255,10 @@ TEST_F(SetupUninstallTest, TheInstallationMeantMustBeClear) {
         EXPECT_EQ(run.exitCode, c.status) << c.what << "\n" << run.out << run.err;
         EXPECT_NE(run.err.find(c.said), std::string::npos) << c.what << "\n" << run.err;
     }
+    fs::remove(m_dist + "/Setup.ini");
+    ProcessResult unnamed = Uninstall({"--uninstall"});
+    EXPECT_EQ(unnamed.exitCode, 2) << unnamed.out << unnamed.err;
+    EXPECT_NE(unnamed.err.find("no Setup.ini beside setup"), std::string::npos) << unnamed.err;
     // Without --unattended, no display and no terminal: nobody to ask, nothing removed.
     ProcessResult unasked = RunProcess(m_dist + "/setup", {"--uninstall=C:\\Second"},
                                        {"TMPDIR=" + Host("tmp"), "DISPLAY="});
