@@ -11,6 +11,7 @@
 #include "engine/beneath.h"
 #include "engine/folder_tree.h"
 #include "engine/journal.h"
+#include "engine/manifest.h"
 #include "engine/record_line.h"
 #include "engine/recovery.h"
 #include "engine/undo.h"
@@ -193,3 +194,58 @@ TEST_F(EngineTest, TheNextRunFinishesOrRollsBackWhatWasLeft) {
 }
 
 }  // namespace
+
+// A manifest reads back as it was written; one of the first version (INI records without
+// what they made) still reads; a damaged one is refused with its line, never half taken.
+TEST_F(EngineTest, ManifestsReadBackAndDamageIsRefused) {
+    aqx::Manifest written;
+    written.name = "Acme\tTools";
+    written.date = "2026-01-01T00:00:00Z";
+    written.destination = "C:\\Acme";
+    written.destinationHost = Host("drive_c/Acme");
+    written.folders = {Host("drive_c/Acme")};
+    written.files = {{Host("drive_c/Acme/a\nb.txt"), 3, "ab12"}, {Host("drive_c/Acme/z"), 0, ""}};
+    written.inis = {{Host("drive_c/WINDOWS/Win.ini"), "S", "K", std::nullopt, "v", true, true},
+                    {Host("drive_c/WINDOWS/Win.ini"), "S", "K", "v", "w", false, false}};
+    written.menus = {Host("menus/acme.menu")};
+    WriteFile("state/installed/acme.manifest", aqx::FormatManifest(written));
+    std::string problem;
+    auto read = aqx::ReadManifest(Host("state/installed/acme.manifest"), problem);
+    ASSERT_TRUE(read) << problem;
+    EXPECT_EQ(aqx::FormatManifest(*read), aqx::FormatManifest(written));
+    ASSERT_TRUE(read->FindFile(Host("drive_c/Acme/z")));
+    EXPECT_FALSE(read->FindFile(Host("drive_c/Acme/y")));
+
+    std::string firstVersion = aqx::FormatRecord({"aqx-manifest", "1"}) +
+                               aqx::FormatRecord({"destination", "C:\\A", Host("A")}) +
+                               aqx::FormatRecord({"ini", "f", "S", "K", "1", "old", "new"});
+    WriteFile("state/installed/old.manifest", firstVersion);
+    read = aqx::ReadManifest(Host("state/installed/old.manifest"), problem);
+    ASSERT_TRUE(read) << problem;
+    ASSERT_EQ(read->inis.size(), 1u);
+    EXPECT_EQ(read->inis[0].old, std::optional<std::string>("old"));
+    EXPECT_FALSE(read->inis[0].sectionMade || read->inis[0].fileMade);
+
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* problem;
+    };
+    std::string head = aqx::FormatRecord({"aqx-manifest", "1"}) +
+                       aqx::FormatRecord({"destination", "C:\\A", Host("A")});
+    for (const Case& c : {
+             Case{"another file", "[General]\n", "not a manifest"},
+             Case{"a size that is no number", head + "file\tx\t12z\tab\n", "line 3"},
+             Case{"a record it does not know", head + "erase\tx\n", "line 3"},
+             Case{"no destination", aqx::FormatRecord({"aqx-manifest", "1"}), "no destination"},
+         }) {
+        WriteFile("state/installed/bad.manifest", c.text);
+        problem.clear();
+        EXPECT_FALSE(aqx::ReadManifest(Host("state/installed/bad.manifest"), problem)) << c.what;
+        EXPECT_NE(problem.find(c.problem), std::string::npos) << c.what << ": " << problem;
+    }
+    // The damaged one is left out of the registrations, and said.
+    std::vector<std::string> problems;
+    EXPECT_EQ(aqx::ReadInstalled(Host("state"), &problems).size(), 2u);
+    EXPECT_EQ(problems.size(), 1u);
+}
