@@ -267,6 +267,24 @@ TEST_F(SetupUninstallTest, TheInstallationMeantMustBeClear) {
     EXPECT_EQ(Registrations(), 2u);
 }
 
+// On a terminal without a display, the question is asked there: "n" keeps everything, "y"
+// removes it.
+TEST_F(SetupUninstallTest, OnATerminalItAsksThere) {
+    WriteFile("src/a/A.txt", "a");
+    Install("Acme", "a");
+    for (const char* answer : {"n", "y"}) {
+        // script(1) gives setup a terminal of its own and passes the answer on to it.
+        std::string command = m_dist + "/setup --uninstall=" + Host("drive_c/Acme");
+        ProcessResult run = RunProcess(
+            "/bin/sh",
+            {"-c", "echo " + std::string(answer) + " | script -qec '" + command + "' /dev/null"},
+            {"TMPDIR=" + Host("tmp"), "DISPLAY="});
+        EXPECT_NE(run.out.find("Remove Acme from C:\\Acme"), std::string::npos) << run.out;
+        EXPECT_EQ(run.exitCode, *answer == 'y' ? 0 : 1) << answer << "\n" << run.out;
+        EXPECT_EQ(Exists("drive_c/Acme/A.txt"), *answer == 'n') << answer;
+    }
+}
+
 // Stopped halfway through moving the files aside (strace sends the signal at its 60th
 // rename), a removal leaves the installation whole: by a signal it puts everything back
 // itself; killed, it leaves its journal and the next run does. Then it removes it whole.
