@@ -57,23 +57,29 @@ TEST_F(SetupUninstallTest, TheInstalledRemoverPutsTheMachineBack) {
     WriteFile("src/app/App.txt", "the application");
     WriteFile("src/app/Changed.txt", "as installed");
     WriteFile("src/app/Docs/Guide.txt", "the guide");
+    WriteFile("src/app/Tool.sh", "#!/bin/sh\n");
+    fs::copy_file(std::string(AQX_SOURCE_DIR) + "/res/setup.ico", Host("src/app/Tool.ico"));
     WriteFile("src/sys/Acme.dll", "a library");
     Snapshot drive = Take("drive_c"), desktop = DesktopFiles();
-    Install("Acme", "app",
-            "[Ini]\n1=$(Windows)\\\tWin.ini\tExtensions\ttxt\t$(Destination)\\App.txt\n"
-            "2=$(Windows)\\\tAcme.ini\tPaths\tHome\t$(Destination)\n"
-            "[Group]\nGroup=Acme Tools\n1=Guide\t$(Destination)\\Docs\\Guide.txt\t\t0\n",
-            "sys");
+    Install(
+        "Acme", "app",
+        "[Ini]\n1=$(Windows)\\\tWin.ini\tExtensions\ttxt\t$(Destination)\\App.txt\n"
+        "2=$(Windows)\\\tAcme.ini\tPaths\tHome\t$(Destination)\n"
+        "[Group]\nGroup=Acme Tools\n1=Tool\t$(Destination)\\Tool.sh\t$(Destination)\\Tool.ico\t0\n",
+        "sys");
     ASSERT_TRUE(Exists("drive_c/WINDOWS/SYSTEM32/Acme.dll"));
     struct stat info {};
     ASSERT_EQ(::stat(Host("drive_c/Acme/uninstall").c_str(), &info), 0);
     EXPECT_TRUE(info.st_mode & S_IXUSR);
-    bool listed = false;
-    for (const auto& [name, content] : DesktopFiles())
+    bool listed = false, icon = false;
+    for (const auto& [name, content] : DesktopFiles()) {
+        icon = icon || name.ends_with(".png");
         listed =
             listed || (content.find("Name=Uninstall Acme\n") != std::string::npos &&
                        content.find("Exec=" + Host("drive_c/Acme/uninstall")) != std::string::npos);
+    }
     EXPECT_TRUE(listed) << "no menu item starts the remover";
+    EXPECT_TRUE(icon) << "the item's icon was not made a picture";
 
     WriteFile("drive_c/Acme/Changed.txt", "changed by the user");
     WriteFile("drive_c/Acme/Mine.txt", "the user's own");
