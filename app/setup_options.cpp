@@ -5,21 +5,22 @@
 
 namespace {
 
-// The folder this program's file is in.
-std::string ProgramFolder() {
+// This program's file, whatever name (a symlink, a shell alias) started it.
+std::filesystem::path ProgramFile() {
     std::error_code error;
     std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::string(".") : self.parent_path().string();
+    return error ? std::filesystem::path() : self;
 }
 
 }  // namespace
 
 bool ParseSetupArguments(int argc, char** argv, SetupOptions& options, std::string& error) {
     std::string_view program = argc > 0 ? argv[0] : "setup";
-    if (program.substr(program.rfind('/') + 1) == "uninstall") {
+    std::filesystem::path self = ProgramFile();
+    if (self.filename() == "uninstall" || program.substr(program.rfind('/') + 1) == "uninstall") {
         options.mode = SetupMode::uninstall;
         options.hasDestination = true;
-        options.destination = ProgramFolder();
+        options.destination = self.empty() ? std::string(".") : self.parent_path().string();
     }
     bool installOption = false;
     int modes = 0;

@@ -7,7 +7,7 @@
 //   setup --list-installed | --recover | --help | --version
 //
 // A copy of setup named "uninstall" (the one an installation leaves in its destination) is
-// setup --uninstall of the folder it is in.
+// setup --uninstall of the folder it is in, also when started through a link of another name.
 #pragma once
 
 #include <string>

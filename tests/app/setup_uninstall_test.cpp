@@ -97,10 +97,12 @@ TEST_F(SetupUninstallTest, TheInstalledRemoverPutsTheMachineBack) {
     EXPECT_EQ(Differences(desktop, DesktopFiles()), "");
     EXPECT_TRUE(Journals().empty());
 
-    // Forced, the changed file goes too; the user's own stays.
+    // Forced, the changed file goes too; the user's own stays. The remover started through a
+    // link of another name is still the remover.
     Install("Acme", "app");
     WriteFile("drive_c/Acme/Changed.txt", "changed again");
-    ProcessResult forced = Uninstall({"--uninstall=C:\\Acme", "--force"});
+    fs::create_symlink(Host("drive_c/Acme/uninstall"), Host("remove-acme"));
+    ProcessResult forced = Uninstall({"--force"}, Host("remove-acme"));
     EXPECT_EQ(forced.exitCode, 0) << forced.out << forced.err;
     EXPECT_EQ(Differences({{"Mine.txt", "the user's own"}}, Take("drive_c/Acme")), "");
     EXPECT_EQ(Registrations(), 0u);
