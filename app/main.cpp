@@ -13,6 +13,7 @@
 #include "app/unattended.h"
 #include "engine/interrupt.h"
 #include "platform/display.h"
+#include "platform/embedded_face.h"
 #include "platform/version.h"
 #include "platform/xdg.h"
 
@@ -26,7 +27,7 @@ constexpr const char* kUsage =
     "[--screenshots=DIR]\n"
     "       setup --repair[=DESTINATION] [--unattended]\n"
     "       setup --uninstall[=DESTINATION] [--unattended] [--force]\n"
-    "       setup --list-installed | --recover | --help | --version\n";
+    "       setup --list-installed | --recover | --help | --version | --licenses\n";
 
 constexpr const char* kHelp =
     "\n"
@@ -56,6 +57,7 @@ constexpr const char* kHelp =
     "                      unfinished, then stop (every run of setup does this first)\n"
     "  --help              show this help and stop\n"
     "  --version           show the version and stop\n"
+    "  --licenses          show the licence of the text face built into setup and stop\n"
     "\n"
     "Exit status: 0 done, 1 failed or cancelled (everything undone) or, for a removal,\n"
     "something stayed, 2 bad usage, no display, no home folder, no readable Setup.ini or\n"
@@ -84,6 +86,13 @@ int main(int argc, char** argv) {
     }
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
         std::printf("setup (aqx) %s\n", aqx::kVersion);
+        return kExitInstalled;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--licenses") == 0) {
+        std::string_view license = aqx::EmbeddedFaceLicense();
+        std::printf("setup draws text with the Liberation Sans face built into it where no font "
+                    "is installed. Its licence:\n\n%.*s",
+                    static_cast<int>(license.size()), license.data());
         return kExitInstalled;
     }
     SetupOptions options;

@@ -15,8 +15,10 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <span>
 #include <tuple>
 
+#include "platform/embedded_face.h"
 #include "platform/gdi_font.h"
 #include "platform/gdi_objects.h"
 #include "platform/log.h"
@@ -195,21 +197,44 @@ class FreeTypeFace : public FontFace {
     std::unordered_map<char32_t, Glyph> m_glyphs;
 };
 
+// The face built into the program, for a system without fonts; emboldened for a bold font.
+FT_Face OpenEmbeddedFace(FT_Library library) {
+    static bool told = false;
+    if (!told) {
+        aqx::Log(aqx::LogLevel::info, "no installed font can be used: text is drawn with the "
+                                      "face built into the program");
+        told = true;
+    }
+    std::span<const unsigned char> data = aqx::EmbeddedFace();
+    FT_Face face = nullptr;
+    if (FT_New_Memory_Face(library, data.data(), static_cast<FT_Long>(data.size()), 0, &face) != 0)
+        return nullptr;
+    return face;
+}
+
 std::shared_ptr<FontFace> LoadFace(const LOGFONTA& description) {
     std::string faceName(description.lfFaceName, strnlen(description.lfFaceName, LF_FACESIZE));
     bool bold = description.lfWeight >= 600;
     auto choice = ChooseFontFile(faceName, description.lfWeight, description.lfItalic != 0);
     FT_Library library = Library();
-    if (!choice || !library)
+    if (!library)
         return std::make_shared<EmptyFace>();
     FT_Face face = nullptr;
-    if (FT_New_Face(library, choice->path.c_str(), choice->index, &face) != 0) {
+    bool embolden = choice && choice->embolden && bold;
+    if (choice && FT_New_Face(library, choice->path.c_str(), choice->index, &face) != 0) {
         aqx::Log(aqx::LogLevel::warning, "FreeType cannot open '%s'", choice->path.c_str());
-        return std::make_shared<EmptyFace>();
+        face = nullptr;
     }
-    auto made = std::make_shared<FreeTypeFace>(face, choice->embolden && bold);
+    if (!face) {
+        face = OpenEmbeddedFace(library);
+        embolden = bold;
+    }
+    if (!face)
+        return std::make_shared<EmptyFace>();
+    auto made = std::make_shared<FreeTypeFace>(face, embolden);
     if (!made->SetHeight(description.lfHeight)) {
-        aqx::Log(aqx::LogLevel::warning, "FreeType cannot size '%s'", choice->path.c_str());
+        aqx::Log(aqx::LogLevel::warning, "FreeType cannot size '%s'",
+                 choice ? choice->path.c_str() : "the built-in face");
         return std::make_shared<EmptyFace>();
     }
     return made;

@@ -164,6 +164,28 @@ TEST_F(SetupUnattendedTest, HelpAndVersionGoToStandardOutput) {
     EXPECT_EQ(run.out, std::string("setup (aqx) ") + AQX_VERSION + "\n");
 }
 
+// Where fontconfig finds no font at all (a bare system, a chroot), the face built into setup
+// draws the dialogs' text exactly as the installed one does, and its licence is there.
+TEST_F(SetupUnattendedTest, WithoutFontsTheBuiltInFaceDrawsTheText) {
+    // No title: captions are bold, and the built-in face makes its bold by emboldening.
+    Script("[General]\nName=Acme\nDestination=C:\\App\n");
+    WriteFile("empty-fonts.conf", "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n");
+    ProcessResult installed = RunSetup({"--no-run", "--screenshots=" + Host("installed")});
+    ASSERT_EQ(installed.exitCode, 0) << installed.out << installed.err;
+    ProcessResult bare =
+        RunSetup({"--no-run", "--screenshots=" + Host("bare")},
+                 {"FONTCONFIG_FILE=" + Host("empty-fonts.conf"), "AQX_LOG=" + Host("bare.log")});
+    ASSERT_EQ(bare.exitCode, 0) << bare.out << bare.err;
+    EXPECT_NE(ReadFile("bare.log").find("drawn with the face built into the program"),
+              std::string::npos);
+    EXPECT_TRUE(ReadFile("bare/02-welcome.png") == ReadFile("installed/02-welcome.png"))
+        << "the built-in face draws other text";
+
+    ProcessResult licenses = RunProcess(m_dist + "/setup", {"--licenses"});
+    EXPECT_EQ(licenses.exitCode, 0);
+    EXPECT_NE(licenses.out.find("SIL OPEN FONT LICENSE Version 1.1"), std::string::npos);
+}
+
 // Without its script there is nothing to install: setup says so and stops with status 2,
 // instead of walking blank dialogs into an empty destination.
 TEST_F(SetupUnattendedTest, AMissingOrUnreadableScriptStopsTheRun) {
