@@ -286,7 +286,7 @@ void CSetupDlg::DeleteListedFiles() {
 
 void CSetupDlg::CopyUninstaller(OwnedTransaction& transaction) {
     std::string why;
-    if (!transaction->CopyHostFile("/proc/self/exe", UninstallerPath().str(), why))
+    if (!transaction->CopyHostFile(aqx::ProgramFile(), UninstallerPath().str(), why))
         AddFailures({"cannot put the remover " + UninstallerPath().str() + " in place: " + why});
 }
 

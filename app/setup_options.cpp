@@ -3,20 +3,12 @@
 #include <filesystem>
 #include <string_view>
 
-namespace {
-
-// This program's file, whatever name (a symlink, a shell alias) started it.
-std::filesystem::path ProgramFile() {
-    std::error_code error;
-    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::filesystem::path() : self;
-}
-
-}  // namespace
+#include "platform/path.h"
 
 bool ParseSetupArguments(int argc, char** argv, SetupOptions& options, std::string& error) {
     std::string_view program = argc > 0 ? argv[0] : "setup";
-    std::filesystem::path self = ProgramFile();
+    // The file, whatever name (a symlink, a shell alias) started it.
+    std::filesystem::path self = aqx::ProgramFile();
     if (self.filename() == "uninstall" || program.substr(program.rfind('/') + 1) == "uninstall") {
         options.mode = SetupMode::uninstall;
         options.hasDestination = true;

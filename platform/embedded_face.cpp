@@ -4,10 +4,12 @@
 asm(".section .rodata\n"
     ".balign 16\n"
     "aqx_embedded_face:\n"
-    ".incbin \"" AQX_EMBEDDED_FACE "\"\n"
+    ".incbin \"" AQX_EMBEDDED_FACE
+    "\"\n"
     "aqx_embedded_face_end:\n"
     "aqx_embedded_face_license:\n"
-    ".incbin \"" AQX_EMBEDDED_FACE_LICENSE "\"\n"
+    ".incbin \"" AQX_EMBEDDED_FACE_LICENSE
+    "\"\n"
     "aqx_embedded_face_license_end:\n"
     ".previous\n");
 

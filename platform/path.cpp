@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/auxv.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -377,14 +378,24 @@ void SetModulePathOverride(std::string windowsPath) {
 }
 }  // namespace aqx
 
-DWORD GetModuleFileNameA(HMODULE, LPSTR buffer, DWORD size) {
-    // Where the program was started from, read once: a program that removes itself (an
-    // installation's remover) still has its name afterwards.
+const std::string& aqx::ProgramFile() {
     static const std::string self = [] {
         std::error_code error;
         auto link = std::filesystem::read_symlink("/proc/self/exe", error);
-        return error ? std::string() : link.string();
+        if (!error)
+            return link.string();
+        const char* started = reinterpret_cast<const char*>(::getauxval(AT_EXECFN));
+        if (!started || !*started)
+            return std::string();
+        auto absolute =
+            std::filesystem::weakly_canonical(std::filesystem::absolute(started, error), error);
+        return error ? std::string() : absolute.string();
     }();
+    return self;
+}
+
+DWORD GetModuleFileNameA(HMODULE, LPSTR buffer, DWORD size) {
+    const std::string& self = aqx::ProgramFile();
     if (self.empty() || size == 0)
         return 0;
     const std::string& replaced = aqx::ModulePathOverride();

@@ -53,6 +53,11 @@ struct PathParts {
 };
 PathParts SplitPath(std::string_view path);
 
+// The host path of the running program's file, as it was when the program started (a
+// program that removes itself still knows it): /proc/self/exe, or where /proc is not
+// mounted (a chroot), the path the kernel started it by, made absolute. Empty if unknown.
+const std::string& ProgramFile();
+
 // For tests: the path GetModuleFileNameA reports instead of the running binary's (an empty
 // path restores the real one), so a test can stand an installer in a distribution folder.
 void SetModulePathOverride(std::string windowsPath);

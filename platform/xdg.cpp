@@ -4,8 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string_view>
+#include <vector>
+
+#include "platform/file.h"
 
 namespace aqx {
 namespace {
@@ -16,6 +20,28 @@ bool IsWritableFolder(const char* path) {
            ::access(path, W_OK | X_OK) == 0;
 }
 
+#ifdef AQX_STATIC
+// A statically linked program cannot load the system's name services: the user's line of
+// /etc/passwd ("name:password:uid:gid:gecos:home:shell") is read instead.
+std::string PasswordDatabaseHome() {
+    auto text = ReadSmallFile("/etc/passwd", 16u << 20);
+    std::string uid = std::to_string(::getuid());
+    std::size_t start = 0;
+    while (text && start < text->size()) {
+        std::size_t end = std::min(text->find('\n', start), text->size());
+        std::vector<std::string_view> fields;
+        for (std::size_t at = start; at <= end;) {
+            std::size_t colon = std::min(text->find(':', at), end);
+            fields.emplace_back(text->data() + at, colon - at);
+            at = colon + 1;
+        }
+        if (fields.size() >= 6 && fields[2] == uid)
+            return std::string(fields[5]);
+        start = end + 1;
+    }
+    return {};
+}
+#else
 std::string PasswordDatabaseHome() {
     long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
@@ -26,6 +52,7 @@ std::string PasswordDatabaseHome() {
         return {};
     return found->pw_dir;
 }
+#endif
 
 // A base folder under the home, or empty when there is no home to put it in.
 std::string UnderHome(const char* relative) {
