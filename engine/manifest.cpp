@@ -6,7 +6,7 @@
 #include <charconv>
 
 #include "engine/record_line.h"
-#include "engine/sha256.h"
+#include "platform/sha256.h"
 #include "platform/cstring.h"
 #include "platform/file.h"
 

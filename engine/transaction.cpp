@@ -16,7 +16,7 @@
 #include "archive/entry_name.h"
 #include "engine/archive_source.h"
 #include "engine/record_line.h"
-#include "engine/sha256.h"
+#include "platform/sha256.h"
 #include "engine/undo.h"
 #include "platform/change_hook.h"
 #include "platform/cstring.h"

@@ -25,6 +25,7 @@ const Command kCommands[] = {
     {"list", RunListCommand},
     {"test", RunTestCommand},
     {"extract", RunExtractCommand},
+    {"bundle", RunBundleCommand},
 };
 
 const Command* FindCommand(const std::string& name) {

@@ -13,3 +13,4 @@ int RunTestCommand(const Arguments& args);
 int RunExtractCommand(const Arguments& args);
 int RunQx10Command(const Arguments& args);
 int RunImageCommand(const Arguments& args);
+int RunBundleCommand(const Arguments& args);

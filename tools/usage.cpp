@@ -100,6 +100,22 @@ const std::vector<CommandHelp>& Commands() {
          "  -h, --help  show this help\n"
          "\n"
          "exit status: 0 every entry written, 1 failures, 2 bad usage\n"},
+        {"bundle",
+         {{"bundle [--setup SETUP] DIST OUT", "make one executable file of a distribution folder"},
+          {"bundle --check BUNDLE", "check every file a bundle carries"},
+          {"bundle --extract BUNDLE DIR", "write a bundle's distribution folder back"}},
+         "OUT is SETUP (by default the setup beside aqx, or the one the package installs) with\n"
+         "every file of DIST appended, but for DIST's own setup: a file that installs as setup\n"
+         "in DIST would, reading its files in place. Each file carries its SHA-256 (and one per\n"
+         "MiB), checked as it is read. OUT is written beside its place and renamed there whole.\n"
+         "--check reads every file once and names the first damaged one; --extract gives the\n"
+         "folder back byte for byte (DIR made when missing; files there are not replaced).\n"
+         "\n"
+         "options:\n"
+         "  --setup SETUP  the program to put before the files\n"
+         "  -h, --help     show this help\n"
+         "\n"
+         "exit status: 0 done, 1 failed (a damaged bundle included), 2 bad usage\n"},
     };
     return commands;
 }

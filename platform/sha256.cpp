@@ -1,10 +1,15 @@
-#include "engine/sha256.h"
+#include "platform/sha256.h"
 
 namespace aqx {
 
+std::array<std::uint8_t, 32> Sha256::Digest() {
+    std::array<std::uint8_t, 32> digest;
+    sha256_digest(&m_context, digest.size(), digest.data());
+    return digest;
+}
+
 std::string Sha256::HexDigest() {
-    std::uint8_t digest[SHA256_DIGEST_SIZE];
-    sha256_digest(&m_context, sizeof digest, digest);
+    std::array<std::uint8_t, 32> digest = Digest();
     static constexpr char kHex[] = "0123456789abcdef";
     std::string text;
     text.reserve(2 * sizeof digest);
