@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/bundle_commands.h"
 #include "app/maintenance.h"
 #include "app/run_log.h"
 #include "app/say.h"
@@ -27,7 +28,8 @@ constexpr const char* kUsage =
     "[--screenshots=DIR]\n"
     "       setup --repair[=DESTINATION] [--unattended]\n"
     "       setup --uninstall[=DESTINATION] [--unattended] [--force]\n"
-    "       setup --list-installed | --recover | --help | --version | --licenses\n";
+    "       setup --list-installed | --recover | --help | --version | --licenses\n"
+    "       setup --check | --info    (a bundle)\n";
 
 constexpr const char* kHelp =
     "\n"
@@ -58,6 +60,9 @@ constexpr const char* kHelp =
     "  --help              show this help and stop\n"
     "  --version           show the version and stop\n"
     "  --licenses          show the licence of the text face built into setup and stop\n"
+    "  --check             a bundle (aqx bundle): read every file it carries and name the\n"
+    "                      first damaged one\n"
+    "  --info              a bundle: what it installs (title, name, destination, files)\n"
     "\n"
     "Exit status: 0 done, 1 failed or cancelled (everything undone) or, for a removal,\n"
     "something stayed, 2 bad usage, no display, no home folder, no readable Setup.ini or\n"
@@ -88,6 +93,10 @@ int main(int argc, char** argv) {
         std::printf("setup (aqx) %s\n", aqx::kVersion);
         return kExitInstalled;
     }
+    if (argc == 2 && std::strcmp(argv[1], "--check") == 0)
+        return CheckOwnBundle();
+    if (argc == 2 && std::strcmp(argv[1], "--info") == 0)
+        return DescribeOwnBundle();
     if (argc == 2 && std::strcmp(argv[1], "--licenses") == 0) {
         std::string_view license = aqx::EmbeddedFaceLicense();
         std::printf("setup draws text with the Liberation Sans face built into it where no font "

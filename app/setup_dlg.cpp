@@ -15,6 +15,7 @@
 #include "install/progress_dlg.h"
 #include "engine/interrupt.h"
 #include "lzhuf/qx10_file.h"
+#include "platform/bundle.h"
 #include "platform/log.h"
 #include "platform/path.h"
 #include "platform/resource.h"
@@ -286,7 +287,10 @@ void CSetupDlg::DeleteListedFiles() {
 
 void CSetupDlg::CopyUninstaller(OwnedTransaction& transaction) {
     std::string why;
-    if (!transaction->CopyHostFile(aqx::ProgramFile(), UninstallerPath().str(), why))
+    // Of a bundle, the program only: the remover needs none of the files it installed.
+    const aqx::BundleIndex* bundle = aqx::ProgramBundle();
+    if (!transaction->CopyHostFile(aqx::ProgramFile(), UninstallerPath().str(), why,
+                                   bundle ? bundle->programSize : UINT64_MAX))
         AddFailures({"cannot put the remover " + UninstallerPath().str() + " in place: " + why});
 }
 

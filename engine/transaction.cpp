@@ -607,7 +607,7 @@ bool Transaction::CopyFile(const std::string& source, const std::string& target,
 }
 
 bool Transaction::CopyHostFile(const std::string& hostSource, const std::string& target,
-                               std::string& why) {
+                               std::string& why, std::uint64_t length) {
     if (Interrupted(why))
         return false;
     // Non-blocking, so that a FIFO cannot hold the installation up.
@@ -643,10 +643,13 @@ bool Transaction::CopyHostFile(const std::string& hostSource, const std::string&
     FileWriter out(m_tree, job, m_journal->Id());
     std::vector<char> buffer(256 * 1024);
     bool written = true;
-    for (;;) {
-        ssize_t got = ::read(in, buffer.data(), buffer.size());
+    for (std::uint64_t copied = 0;;) {
+        std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), length - copied));
+        ssize_t got = wanted == 0 ? 0 : ::read(in, buffer.data(), wanted);
         if (got < 0 && errno == EINTR)
             continue;
+        if (got > 0)
+            copied += static_cast<std::uint64_t>(got);
         if (got < 0) {
             out.Abort(std::string("cannot read the source: ") + std::strerror(errno));
             written = false;

@@ -90,8 +90,10 @@ class Transaction {
     // The post-install actions. source may lie anywhere; target in a target folder.
     bool CopyFile(const std::string& source, const std::string& target, std::string& why);
     DeleteOutcome DeleteFile(const std::string& target, std::string& why);
-    // The same with a host source, for a file that is nowhere on a Windows drive.
-    bool CopyHostFile(const std::string& hostSource, const std::string& target, std::string& why);
+    // The same with a host source, for a file that is nowhere on a Windows drive, of which
+    // only the first length bytes are copied.
+    bool CopyHostFile(const std::string& hostSource, const std::string& target, std::string& why,
+                      std::uint64_t length = UINT64_MAX);
     // file as the INI writer takes it (a bare name is one in the Windows folder).
     bool SetIniValue(const std::string& file, const std::string& section, const std::string& key,
                      const std::string& value, std::string& why);

@@ -5,11 +5,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <mutex>
 
 #include "platform/file.h"
+#include "platform/path.h"
 #include "platform/sha256.h"
 
 namespace aqx {
@@ -423,6 +427,114 @@ bool ExtractBundle(const std::string& hostPath, const BundleIndex& index, const 
     }
     ::close(fd);
     return done;
+}
+
+}  // namespace aqx
+
+namespace aqx {
+
+// A bundle that members were found in, with the pieces checked so far.
+struct OpenedBundle {
+    BundleIndex index;
+    std::mutex mutex;
+    std::map<const BundleMember*, std::vector<bool>> checked;
+};
+
+namespace {
+
+std::shared_ptr<OpenedBundle> OpenBundle(const std::string& path) {
+    static std::mutex mutex;
+    static std::map<std::string, std::shared_ptr<OpenedBundle>> opened;
+    std::lock_guard lock(mutex);
+    if (auto found = opened.find(path); found != opened.end())
+        return found->second;
+    std::string why;
+    std::shared_ptr<OpenedBundle> bundle;
+    if (auto index = ReadBundleIndex(path, why)) {
+        bundle = std::make_shared<OpenedBundle>();
+        bundle->index = std::move(*index);
+    }
+    opened[path] = bundle;
+    return bundle;
+}
+
+const BundleMember* FindNoCase(const BundleIndex& index, std::string_view path) {
+    if (const BundleMember* exact = index.Find(path))
+        return exact;
+    for (const BundleMember& member : index.members) {
+        if (member.path.size() == path.size() &&
+            std::equal(path.begin(), path.end(), member.path.begin(), [](char a, char b) {
+                return std::tolower(static_cast<unsigned char>(a)) ==
+                       std::tolower(static_cast<unsigned char>(b));
+            }))
+            return &member;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::optional<BundleMemberView> FindBundleMember(const std::string& hostPath) {
+    // The deepest part of the path that is there is a file: the bundle, if any.
+    for (std::size_t slash = hostPath.rfind('/'); slash != std::string::npos && slash > 0;
+         slash = hostPath.rfind('/', slash - 1)) {
+        std::string prefix = hostPath.substr(0, slash);
+        struct stat info {};
+        if (::stat(prefix.c_str(), &info) != 0)
+            continue;
+        if (!S_ISREG(info.st_mode))
+            return std::nullopt;
+        auto bundle = OpenBundle(prefix);
+        const BundleMember* member =
+            bundle ? FindNoCase(bundle->index, std::string_view(hostPath).substr(slash + 1))
+                   : nullptr;
+        if (!member)
+            return std::nullopt;
+        return BundleMemberView{prefix, member, bundle};
+    }
+    return std::nullopt;
+}
+
+bool CheckMemberPieces(const BundleMemberView& view, int fd, std::uint64_t offset,
+                       std::uint64_t count, std::string& why) {
+    const BundleMember& member = *view.member;
+    if (count == 0 || offset >= member.size)
+        return true;
+    std::uint64_t first = offset / kBundlePiece;
+    std::uint64_t last = (std::min(offset + count, member.size) - 1) / kBundlePiece;
+    std::vector<char> buffer;
+    for (std::uint64_t piece = first; piece <= last; ++piece) {
+        {
+            std::lock_guard lock(view.bundle->mutex);
+            auto& checked = view.bundle->checked[&member];
+            checked.resize(member.pieces.size());
+            if (checked[piece])
+                continue;
+        }
+        std::uint64_t start = piece * kBundlePiece;
+        std::size_t size = static_cast<std::size_t>(std::min(kBundlePiece, member.size - start));
+        buffer.resize(size);
+        if (!ReadAt(fd, member.offset + start, buffer.data(), size)) {
+            why = ErrnoWhy("cannot read " + view.bundlePath);
+            return false;
+        }
+        Sha256 digest;
+        digest.Update(buffer.data(), size);
+        if (digest.Digest() != member.pieces[piece]) {
+            why = "the member " + member.path + " of " + view.bundlePath +
+                  " is damaged (its bytes from " + std::to_string(start) + " on)";
+            return false;
+        }
+        std::lock_guard lock(view.bundle->mutex);
+        view.bundle->checked[&member][piece] = true;
+    }
+    return true;
+}
+
+const BundleIndex* ProgramBundle() {
+    static const std::shared_ptr<OpenedBundle> bundle =
+        ProgramFile().empty() ? nullptr : OpenBundle(ProgramFile());
+    return bundle ? &bundle->index : nullptr;
 }
 
 }  // namespace aqx

@@ -21,6 +21,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -73,5 +74,25 @@ bool CheckBundle(const std::string& hostPath, const BundleIndex& index, std::str
 // Writes every member into folder (made when missing), as its files were.
 bool ExtractBundle(const std::string& hostPath, const BundleIndex& index, const std::string& folder,
                    std::string& why);
+
+// A member read in place: a host path that runs through a bundle's file names the member
+// at the rest of the path ("/media/acme.run/Setup.aqx"), its names matched without regard
+// to case, as Windows matches them. The program in a bundle sees the bundle as the folder it
+// stands in.
+struct OpenedBundle;
+struct BundleMemberView {
+    std::string bundlePath;
+    const BundleMember* member = nullptr;
+    std::shared_ptr<OpenedBundle> bundle;
+};
+std::optional<BundleMemberView> FindBundleMember(const std::string& hostPath);
+
+// Checks the pieces of the member that the bytes [offset, offset + count) of it lie in, each
+// once whoever reads it, with fd open on the bundle; false with why when one is damaged.
+bool CheckMemberPieces(const BundleMemberView& view, int fd, std::uint64_t offset,
+                       std::uint64_t count, std::string& why);
+
+// The index of the running program when it is a bundle (read once), or null.
+const BundleIndex* ProgramBundle();
 
 }  // namespace aqx

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/bundle.h"
+#include "platform/log.h"
 #include "platform/path.h"
 
 namespace {
@@ -154,6 +156,9 @@ BOOL CFile::Open(LPCSTR path, UINT flags, CFileException* error) {
     }
     int fd = access == O_RDONLY ? aqx::OpenForReading(openPath)
                                 : ::open(openPath.c_str(), access | create | O_CLOEXEC, 0666);
+    if (fd < 0 && access == O_RDONLY && (errno == ENOTDIR || errno == ENOENT) &&
+        OpenMember(openPath))
+        return TRUE;
     if (fd < 0) {
         Report(error, CFileException::CauseFromErrno(errno), errno, path);
         return FALSE;
@@ -181,12 +186,46 @@ void CFile::ThrowLastError(CFileException::Cause fallback) const {
     throw CFileException(cause == CFileException::generic ? fallback : cause, error, m_strFileName);
 }
 
+bool CFile::OpenMember(const std::string& hostPath) {
+    auto view = aqx::FindBundleMember(hostPath);
+    if (!view)
+        return false;
+    int fd = aqx::OpenForReading(view->bundlePath);
+    if (fd < 0)
+        return false;
+    m_hFile = fd;
+    m_pMember = std::make_shared<aqx::BundleMemberView>(std::move(*view));
+    m_nMemberPosition = 0;
+    return true;
+}
+
+UINT CFile::ReadMember(void* buffer, UINT count, std::uint64_t offset) const {
+    const aqx::BundleMember& member = *m_pMember->member;
+    if (offset >= member.size)
+        return 0;
+    count = static_cast<UINT>(std::min<std::uint64_t>(count, member.size - offset));
+    // Checked before it is used: a damaged member fails its reader, never feeds it.
+    std::string why;
+    if (!aqx::CheckMemberPieces(*m_pMember, m_hFile, offset, count, why))
+        throw CFileException(CFileException::invalidFile, EIO, why.c_str());
+    return ReadWith(buffer, count, [this, offset, &member](char* out, UINT left, UINT done) {
+        return ::pread(m_hFile, out, left, static_cast<off_t>(member.offset + offset + done));
+    });
+}
+
 UINT CFile::Read(void* buffer, UINT count) {
+    if (m_pMember) {
+        UINT got = ReadMember(buffer, count, m_nMemberPosition);
+        m_nMemberPosition += got;
+        return got;
+    }
     return ReadWith(buffer, count,
                     [this](char* out, UINT left, UINT) { return ::read(m_hFile, out, left); });
 }
 
 UINT CFile::ReadAt(void* buffer, UINT count, std::int64_t offset) {
+    if (m_pMember)
+        return ReadMember(buffer, count, static_cast<std::uint64_t>(std::max<std::int64_t>(offset, 0)));
     return ReadWith(buffer, count, [this, offset](char* out, UINT left, UINT done) {
         return ::pread(m_hFile, out, left, offset + done);
     });
@@ -215,6 +254,8 @@ UINT CFile::ReadWith(void* buffer, UINT count, ReadSome readSome) const {
 void CFile::Write(const void* buffer, UINT count) {
     if (m_hFile == hFileNull)
         throw CFileException(CFileException::invalidFile, EBADF, m_strFileName);
+    if (m_pMember)
+        throw CFileException(CFileException::accessDenied, EROFS, m_strFileName);
     const auto* in = static_cast<const char*>(buffer);
     UINT done = 0;
     while (done < count) {
@@ -229,6 +270,15 @@ void CFile::Write(const void* buffer, UINT count) {
 }
 
 std::int64_t CFile::Seek(std::int64_t offset, UINT from) {
+    if (m_pMember) {
+        std::int64_t base = from == current ? static_cast<std::int64_t>(m_nMemberPosition)
+                            : from == end   ? static_cast<std::int64_t>(m_pMember->member->size)
+                                            : 0;
+        if (base + offset < 0)
+            throw CFileException(CFileException::badSeek, EINVAL, m_strFileName);
+        m_nMemberPosition = static_cast<std::uint64_t>(base + offset);
+        return base + offset;
+    }
     int whence = from == current ? SEEK_CUR : from == end ? SEEK_END : SEEK_SET;
     off_t position = ::lseek(m_hFile, offset, whence);
     if (position < 0)
@@ -237,6 +287,8 @@ std::int64_t CFile::Seek(std::int64_t offset, UINT from) {
 }
 
 std::uint64_t CFile::GetLength() const {
+    if (m_pMember)
+        return m_pMember->member->size;
     struct stat info;
     if (::fstat(m_hFile, &info) != 0)
         ThrowLastError();
@@ -244,6 +296,8 @@ std::uint64_t CFile::GetLength() const {
 }
 
 std::uint64_t CFile::GetPosition() const {
+    if (m_pMember)
+        return m_nMemberPosition;
     off_t position = ::lseek(m_hFile, 0, SEEK_CUR);
     if (position < 0)
         ThrowLastError(CFileException::badSeek);
@@ -258,6 +312,7 @@ void CFile::SetLength(std::uint64_t length) {
 void CFile::Flush() {}
 
 void CFile::Close() {
+    m_pMember.reset();
     if (m_hFile == hFileNull)
         return;
     int fd = m_hFile;
@@ -278,6 +333,7 @@ void CFile::Close() {
 }
 
 void CFile::Abort() {
+    m_pMember.reset();
     if (m_hFile != hFileNull)
         ::close(m_hFile);
     m_hFile = hFileNull;
@@ -294,8 +350,22 @@ BOOL CFile::GetStatus(LPCSTR path, CFileStatus& status) {
     auto full = aqx::FullWindowsPath(path ? path : "");
     auto host = aqx::ToHostPath(path ? path : "");
     struct stat info;
-    if (!full || !host || ::stat(host->c_str(), &info) != 0)
+    if (!full || !host)
         return FALSE;
+    if (::stat(host->c_str(), &info) != 0) {
+        auto view = aqx::FindBundleMember(*host);
+        if (!view || ::stat(view->bundlePath.c_str(), &info) != 0)
+            return FALSE;
+        // A member has its bundle's times, its own size, and may only be read.
+        info.st_size = static_cast<off_t>(view->member->size);
+        status.m_ctime = info.st_ctime;
+        status.m_mtime = info.st_mtime;
+        status.m_atime = info.st_atime;
+        status.m_size = view->member->size;
+        status.m_attribute = FILE_ATTRIBUTE_READONLY;
+        std::snprintf(status.m_szFullName, sizeof status.m_szFullName, "%s", full->c_str());
+        return TRUE;
+    }
     status.m_ctime = info.st_ctime;
     status.m_mtime = info.st_mtime;
     status.m_atime = info.st_atime;
@@ -550,10 +620,76 @@ std::optional<std::string> aqx::ReadSmallFile(const std::string& hostPath, std::
     return data;
 }
 
+namespace {
+
+// A bundle's member as a stream of its own: reads checked piece by piece, seeks inside it.
+struct MemberStream {
+    int fd;
+    aqx::BundleMemberView view;
+    std::uint64_t position = 0;
+};
+
+ssize_t ReadMemberStream(void* cookie, char* buffer, std::size_t count) {
+    auto* stream = static_cast<MemberStream*>(cookie);
+    const aqx::BundleMember& member = *stream->view.member;
+    if (stream->position >= member.size)
+        return 0;
+    count = static_cast<std::size_t>(std::min<std::uint64_t>(count, member.size - stream->position));
+    std::string why;
+    if (!aqx::CheckMemberPieces(stream->view, stream->fd, stream->position, count, why)) {
+        aqx::Log(aqx::LogLevel::error, "%s", why.c_str());
+        errno = EIO;
+        return -1;
+    }
+    ssize_t got = ::pread(stream->fd, buffer, count,
+                          static_cast<off_t>(member.offset + stream->position));
+    if (got > 0)
+        stream->position += static_cast<std::uint64_t>(got);
+    return got;
+}
+
+int SeekMemberStream(void* cookie, off64_t* offset, int whence) {
+    auto* stream = static_cast<MemberStream*>(cookie);
+    std::int64_t base = whence == SEEK_CUR   ? static_cast<std::int64_t>(stream->position)
+                        : whence == SEEK_END ? static_cast<std::int64_t>(stream->view.member->size)
+                                             : 0;
+    if (base + *offset < 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    stream->position = static_cast<std::uint64_t>(base + *offset);
+    *offset = static_cast<off64_t>(stream->position);
+    return 0;
+}
+
+int CloseMemberStream(void* cookie) {
+    auto* stream = static_cast<MemberStream*>(cookie);
+    ::close(stream->fd);
+    delete stream;
+    return 0;
+}
+
+FILE* OpenMemberStream(const std::string& hostPath) {
+    auto view = aqx::FindBundleMember(hostPath);
+    int fd = view ? aqx::OpenForReading(view->bundlePath) : -1;
+    if (fd < 0)
+        return nullptr;
+    auto* stream = new MemberStream{fd, std::move(*view)};
+    FILE* file = ::fopencookie(stream, "rb",
+                               {ReadMemberStream, nullptr, SeekMemberStream, CloseMemberStream});
+    if (!file)
+        CloseMemberStream(stream);
+    return file;
+}
+
+}  // namespace
+
 FILE* aqx::OpenStreamAt(const std::string& hostPath, const char* mode) {
     if (std::string_view(mode).find_first_of("wa+") != std::string_view::npos)
         return std::fopen(hostPath.c_str(), mode);
     int fd = OpenForReading(hostPath);
+    if (fd < 0 && (errno == ENOTDIR || errno == ENOENT))
+        return OpenMemberStream(hostPath);
     if (fd < 0)
         return nullptr;
     FILE* stream = ::fdopen(fd, mode);

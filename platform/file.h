@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <ctime>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,10 @@
 
 #include "platform/cstring.h"
 #include "platform/win32.h"
+
+namespace aqx {
+struct BundleMemberView;
+}
 
 class CFileException : public std::exception {
   public:
@@ -132,9 +137,14 @@ class CFile : public CObject {
 
   private:
     void DiscardPending() noexcept;
+    // A member of a bundle: m_hFile is open on the bundle, and the file is its member's bytes.
+    bool OpenMember(const std::string& hostPath);
+    UINT ReadMember(void* buffer, UINT count, std::uint64_t offset) const;
 
     std::string m_pendingTemp;  // host path of the temporary file of modeReplaceOnClose
     std::string m_pendingTarget;
+    std::shared_ptr<aqx::BundleMemberView> m_pMember;
+    std::uint64_t m_nMemberPosition = 0;
 };
 
 // A buffered text or binary file. In text mode ReadString drops the CR of a CR LF line end.

@@ -1,5 +1,6 @@
 #include "platform/path.h"
 
+#include "platform/bundle.h"
 #include "platform/cstring.h"
 #include "platform/xdg.h"
 
@@ -399,7 +400,10 @@ DWORD GetModuleFileNameA(HMODULE, LPSTR buffer, DWORD size) {
     if (self.empty() || size == 0)
         return 0;
     const std::string& replaced = aqx::ModulePathOverride();
-    std::string path = replaced.empty() ? aqx::ToWindowsPath(self) : replaced;
+    // A bundle is the folder its program stands in: its files are members beside it.
+    std::string path = !replaced.empty()        ? replaced
+                       : aqx::ProgramBundle() ? aqx::ToWindowsPath(self + "/setup")
+                                              : aqx::ToWindowsPath(self);
     if (path.size() + 1 > size) {
         // Truncated, as Windows does it.
         std::memcpy(buffer, path.c_str(), size - 1);

@@ -2,10 +2,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cinttypes>
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "archive/archive_extract.h"
 #include "archive/archive_reader.h"
 #include "archive/entry_name.h"
+#include "platform/bundle.h"
 #include "platform/path.h"
 #include "platform/printable.h"
 #include "tools/commands.h"
@@ -228,10 +231,71 @@ bool OpenArchive(const char* command, const std::string& path, aqx::ArchiveReade
     return false;
 }
 
+// A bundle, for list and test: its files, and what each archive among them holds; nullopt
+// when path is no bundle.
+std::optional<aqx::BundleIndex> OpenBundle(const char* command, const std::string& path,
+                                           int& status) {
+    std::string why;
+    auto host = HostPathOf(path);
+    struct stat info {};
+    // A member of a bundle ("acme.run/Setup.aqx") is read as the archive it is.
+    if (!host || ::stat(host->c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    auto index = aqx::ReadBundleIndex(*host, why);
+    if (!why.empty())
+        status = Fail(command, path + ": " + why);
+    return index;
+}
+
+bool IsArchiveMember(const aqx::BundleMember& member) {
+    std::string name = member.path;
+    for (char& ch : name)
+        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return name.find('/') == std::string::npos && name.ends_with(".aqx");
+}
+
+int RunList(const Arguments& args);
+int RunTest(const Arguments& args);
+
+// Lists or tests a bundle: its files, then each archive among them as a member path.
+int ForEachBundleArchive(const char* command, const std::string& path,
+                         const aqx::BundleIndex& index, int (*run)(const Arguments&)) {
+    int status = 0;
+    if (std::string(command) == "list") {
+        std::printf("%12s %6s  %s\n", "size", "mode", "file");
+        for (const aqx::BundleMember& member : index.members)
+            std::printf("%12" PRIu64 " %6o  %s\n", member.size, member.mode,
+                        aqx::Printable(member.path).c_str());
+        std::printf("%12" PRIu64 "         setup, then %zu files\n", index.programSize,
+                    index.members.size());
+    } else {
+        std::string why;
+        auto host = HostPathOf(path);
+        if (!host || !aqx::CheckBundle(*host, index, why))
+            status = Fail(command, path + ": " + why);
+        else
+            std::printf("%s: all %zu files are whole\n", aqx::Printable(path).c_str(),
+                        index.members.size());
+    }
+    for (const aqx::BundleMember& member : index.members) {
+        if (!IsArchiveMember(member))
+            continue;
+        std::printf("\n%s:\n", aqx::Printable(path + "/" + member.path).c_str());
+        std::fflush(stdout);
+        status = std::max(status, run({path + "/" + member.path}));
+    }
+    return status;
+}
+
 int RunList(const Arguments& args) {
     std::string path;
     if (!TakeArchiveArgument("list", args, path))
         return kExitUsage;
+    int failed = 0;
+    if (auto bundle = OpenBundle("list", path, failed))
+        return ForEachBundleArchive("list", path, *bundle, RunList);
+    if (failed)
+        return failed;
     aqx::ArchiveReader reader;
     if (!OpenArchive("list", path, reader))
         return kExitFailure;
@@ -264,6 +328,11 @@ int RunTest(const Arguments& args) {
     std::string path;
     if (!TakeArchiveArgument("test", args, path))
         return kExitUsage;
+    int failed = 0;
+    if (auto bundle = OpenBundle("test", path, failed))
+        return ForEachBundleArchive("test", path, *bundle, RunTest);
+    if (failed)
+        return failed;
     aqx::ArchiveReader reader;
     if (!OpenArchive("test", path, reader))
         return kExitFailure;
@@ -339,6 +408,20 @@ int RunExtract(const Arguments& args) {
         return UsageError("extract");
     const std::string& path = positional[0];
     std::string folder = options.count('C') ? options['C'] : ".";
+    int unreadable = 0;
+    if (auto bundle = OpenBundle("extract", path, unreadable)) {
+        // A bundle's files come out as they went in: its archives stay archives.
+        std::string why;
+        auto host = HostPathOf(path);
+        auto folderHost = HostPathOf(folder);
+        if (!host || !folderHost || !aqx::ExtractBundle(*host, *bundle, *folderHost, why))
+            return Fail("extract", path + ": " + why);
+        std::printf("%s: %zu files extracted into %s\n", aqx::Printable(path).c_str(),
+                    bundle->members.size(), aqx::Printable(folder).c_str());
+        return 0;
+    }
+    if (unreadable)
+        return unreadable;
     aqx::ArchiveReader reader;
     if (!OpenArchive("extract", path, reader))
         return kExitFailure;
