@@ -16,13 +16,15 @@
 #include "archive/entry_name.h"
 #include "engine/archive_source.h"
 #include "engine/record_line.h"
-#include "platform/sha256.h"
 #include "engine/undo.h"
+#include "platform/bundle.h"
 #include "platform/change_hook.h"
 #include "platform/cstring.h"
+#include "platform/file.h"
 #include "platform/ini.h"
 #include "platform/log.h"
 #include "platform/path.h"
+#include "platform/sha256.h"
 
 namespace aqx {
 namespace {
@@ -612,6 +614,13 @@ bool Transaction::CopyHostFile(const std::string& hostSource, const std::string&
         return false;
     // Non-blocking, so that a FIFO cannot hold the installation up.
     int in = ::open(hostSource.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    // A file of the bundle setup runs from is read in place, each piece checked.
+    std::optional<BundleMemberView> member;
+    if (in < 0 && (errno == ENOTDIR || errno == ENOENT) &&
+        (member = FindBundleMember(hostSource))) {
+        in = OpenForReading(member->bundlePath);
+        length = std::min(length, member->member->size);
+    }
     struct stat info {};
     if (in < 0 || ::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
         why = "cannot read " + hostSource + ": " +
@@ -644,8 +653,18 @@ bool Transaction::CopyHostFile(const std::string& hostSource, const std::string&
     std::vector<char> buffer(256 * 1024);
     bool written = true;
     for (std::uint64_t copied = 0;;) {
-        std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), length - copied));
-        ssize_t got = wanted == 0 ? 0 : ::read(in, buffer.data(), wanted);
+        std::size_t wanted =
+            static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), length - copied));
+        std::string damage;
+        if (member && !CheckMemberPieces(*member, in, copied, wanted, damage)) {
+            out.Abort(damage);
+            written = false;
+            break;
+        }
+        ssize_t got = wanted == 0 ? 0
+                      : member    ? ::pread(in, buffer.data(), wanted,
+                                            static_cast<off_t>(member->member->offset + copied))
+                                  : ::read(in, buffer.data(), wanted);
         if (got < 0 && errno == EINTR)
             continue;
         if (got > 0)

@@ -13,7 +13,9 @@
 #include "engine/beneath.h"
 #include "engine/folder_tree.h"
 #include "engine/interrupt.h"
+#include "platform/bundle.h"
 #include "platform/cstring.h"
+#include "platform/file.h"
 
 namespace aqx {
 namespace {
@@ -77,12 +79,35 @@ bool Walk(int fd, const std::string& relative, SourceTree& tree) {
     return true;
 }
 
+// Before, in the walk's order: a folder's files come before its subfolders, each in the
+// order of their names.
+bool WalkedBefore(const std::string& a, const std::string& b) {
+    std::size_t at = 0;
+    for (;;) {
+        std::size_t endA = a.find('/', at), endB = b.find('/', at);
+        std::string nameA = a.substr(at, endA - at), nameB = b.substr(at, endB - at);
+        bool fileA = endA == std::string::npos, fileB = endB == std::string::npos;
+        if (nameA != nameB || fileA || fileB) {
+            if (fileA != fileB)
+                return fileA;
+            return ListedBefore(nameA, nameB);
+        }
+        at = endA + 1;
+    }
+}
+
 class Reader : public JobSource::Worker {
   public:
     Reader(const SourceTree& tree, int root) : m_tree(tree), m_root(root), m_buffer(kBufferSize) {}
+    ~Reader() override {
+        if (m_bundle >= 0)
+            ::close(m_bundle);
+    }
 
     std::string Produce(FileJob& job, FileWriter& out, const std::atomic<bool>& stop) override {
         const std::string& relative = m_tree.files.at(job.source);
+        if (m_tree.inBundle)
+            return ProduceMember(relative, job, out, stop);
         // Non-blocking, so that a FIFO put in a file's place cannot hold the open up.
         int fd = OpenBeneath(m_root, relative, O_RDONLY | O_NONBLOCK);
         if (fd < 0)
@@ -126,9 +151,41 @@ class Reader : public JobSource::Worker {
     }
 
   private:
+    // A member of the bundle setup runs from, read in place and checked piece by piece.
+    std::string ProduceMember(const std::string& relative, FileJob& job, FileWriter& out,
+                              const std::atomic<bool>& stop) {
+        std::string path = Join(m_tree.hostPath, relative);
+        auto view = FindBundleMember(path);
+        if (view && m_bundle < 0)
+            m_bundle = OpenForReading(view->bundlePath);
+        if (!view || m_bundle < 0)
+            return "cannot read " + path + ": " + std::strerror(view ? errno : ENOENT);
+        const BundleMember& member = *view->member;
+        for (std::uint64_t done = 0; done < member.size;) {
+            std::size_t take = static_cast<std::size_t>(
+                std::min<std::uint64_t>(m_buffer.size(), member.size - done));
+            std::string why;
+            if (!CheckMemberPieces(*view, m_bundle, done, take, why))
+                return why;
+            ssize_t got =
+                ::pread(m_bundle, m_buffer.data(), take, static_cast<off_t>(member.offset + done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                return "cannot read " + path + ": " + std::strerror(got < 0 ? errno : EIO);
+            if (!out.Write(m_buffer.data(), static_cast<std::size_t>(got)))
+                return job.failure;
+            if (stop.load(std::memory_order_relaxed) || InterruptSignal())
+                return "stopped";
+            done += static_cast<std::uint64_t>(got);
+        }
+        return {};
+    }
+
     static constexpr std::size_t kBufferSize = 256 * 1024;
     const SourceTree& m_tree;
     int m_root;
+    int m_bundle = -1;
     std::vector<char> m_buffer;
 };
 
@@ -138,6 +195,14 @@ SourceTree ScanSourceTree(const std::string& hostPath) {
     SourceTree tree;
     tree.hostPath = hostPath;
     int root = ::open(hostPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (root < 0 && errno == ENOTDIR) {
+        if (auto members = ListBundleFolder(hostPath)) {
+            tree.inBundle = true;
+            tree.files = std::move(*members);
+            std::sort(tree.files.begin(), tree.files.end(), WalkedBefore);
+            return tree;
+        }
+    }
     if (root < 0) {
         tree.failure = "cannot enter " + hostPath + ": " + std::strerror(errno);
         return tree;
@@ -156,7 +221,7 @@ TreeSource::~TreeSource() {
 }
 
 std::unique_ptr<JobSource::Worker> TreeSource::MakeWorker(std::string& why) {
-    if (m_root < 0) {
+    if (m_root < 0 && !m_tree.inBundle) {
         why = "cannot enter " + m_tree.hostPath + ": " + std::strerror(errno);
         return nullptr;
     }

@@ -18,7 +18,8 @@ struct SourceTree {
     std::string hostPath;
     std::vector<std::string> files;    // relative to hostPath, "/" between names, in walk order
     std::vector<std::string> skipped;  // names passed over, each with why
-    std::string failure;  // why a folder could not be listed; files then lacks its part
+    std::string failure;    // why a folder could not be listed; files then lacks its part
+    bool inBundle = false;  // a folder of the bundle setup runs from: its files are members
 };
 
 // Lists the tree at hostPath.

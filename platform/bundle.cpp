@@ -495,6 +495,39 @@ std::optional<BundleMemberView> FindBundleMember(const std::string& hostPath) {
     return std::nullopt;
 }
 
+std::optional<std::vector<std::string>> ListBundleFolder(const std::string& hostPath) {
+    for (std::size_t slash = hostPath.size(); slash != std::string::npos && slash > 0;
+         slash = hostPath.rfind('/', slash - 1)) {
+        std::string prefix = hostPath.substr(0, slash);
+        struct stat info {};
+        if (::stat(prefix.c_str(), &info) != 0)
+            continue;
+        if (!S_ISREG(info.st_mode) || slash == hostPath.size())
+            return std::nullopt;
+        auto bundle = OpenBundle(prefix);
+        if (!bundle)
+            return std::nullopt;
+        std::string folder = hostPath.substr(slash + 1);
+        while (!folder.empty() && folder.back() == '/')
+            folder.pop_back();
+        std::vector<std::string> found;
+        for (const BundleMember& member : bundle->index.members) {
+            bool below =
+                member.path.size() > folder.size() + 1 && member.path[folder.size()] == '/' &&
+                std::equal(folder.begin(), folder.end(), member.path.begin(), [](char a, char b) {
+                    return std::tolower(static_cast<unsigned char>(a)) ==
+                           std::tolower(static_cast<unsigned char>(b));
+                });
+            if (folder.empty())
+                found.push_back(member.path);
+            else if (below)
+                found.push_back(member.path.substr(folder.size() + 1));
+        }
+        return found;
+    }
+    return std::nullopt;
+}
+
 bool CheckMemberPieces(const BundleMemberView& view, int fd, std::uint64_t offset,
                        std::uint64_t count, std::string& why) {
     const BundleMember& member = *view.member;

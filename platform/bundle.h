@@ -92,6 +92,11 @@ std::optional<BundleMemberView> FindBundleMember(const std::string& hostPath);
 bool CheckMemberPieces(const BundleMemberView& view, int fd, std::uint64_t offset,
                        std::uint64_t count, std::string& why);
 
+// The members below a host path that runs through a bundle's file and names a folder of it
+// ("/media/acme.run/Payload"), by their paths below that folder; nullopt when the path does
+// not run through a bundle.
+std::optional<std::vector<std::string>> ListBundleFolder(const std::string& hostPath);
+
 // The index of the running program when it is a bundle (read once), or null.
 const BundleIndex* ProgramBundle();
 

@@ -67,6 +67,29 @@ TEST_F(SetupBundleTest, ItInstallsAsItsFolderDoes) {
     EXPECT_LT(fs::file_size(Host("drive_c/Acme/uninstall")), fs::file_size(bundle));
 }
 
+// A tree copied from the distribution and a "Copy" entry from $(Source): read as members.
+TEST_F(SetupBundleTest, ATreeAndCopiedFilesAreReadInPlace) {
+    WriteFile("dist/Payload/Readme.txt", "read me");
+    WriteFile("dist/Payload/Sub/Tool.sh", "#!/bin/sh\n");
+    WriteFile("dist/Extra.txt", "extra");
+    fs::remove(m_dist + "/Setup.aqx");
+    fs::remove(m_dist + "/System.aqx");
+    Script(
+        "[General]\nName=Acme\nDestination=C:\\Acme\nCopyMode=1\n[Copy]\nFrom=Payload\n"
+        "0=$(Source)\\Extra.txt#$(Destination)\\Extra.txt\n");
+    ProcessResult folder = RunSetup({"--no-run"});
+    ASSERT_EQ(folder.exitCode, 0) << folder.out << folder.err;
+    Snapshot fromFolder = Take("drive_c");
+    fs::remove_all(Host("drive_c/Acme"));
+    fs::remove_all(m_dataHome + "/aqx/installed");
+
+    std::string bundle = Bundle();
+    fs::remove_all(m_dist);
+    ProcessResult alone = Run(bundle, {"--unattended", "--no-run"});
+    ASSERT_EQ(alone.exitCode, 0) << alone.out << alone.err;
+    EXPECT_EQ(Differences(fromFolder, Take("drive_c")), "");
+}
+
 TEST_F(SetupBundleTest, ADamagedByteIsNamedAndNothingStays) {
     std::string bundle = Bundle();
     std::string why;
