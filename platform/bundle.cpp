@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <tuple>
 
 #include "platform/file.h"
 #include "platform/path.h"
@@ -442,11 +443,18 @@ struct OpenedBundle {
 
 namespace {
 
+// Read once per file as it stands: a file written anew at the same path is read again.
 std::shared_ptr<OpenedBundle> OpenBundle(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return nullptr;
+    using Key = std::tuple<std::string, dev_t, ino_t, off_t, std::int64_t>;
+    Key key{path, info.st_dev, info.st_ino, info.st_size,
+            static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
     static std::mutex mutex;
-    static std::map<std::string, std::shared_ptr<OpenedBundle>> opened;
+    static std::map<Key, std::shared_ptr<OpenedBundle>> opened;
     std::lock_guard lock(mutex);
-    if (auto found = opened.find(path); found != opened.end())
+    if (auto found = opened.find(key); found != opened.end())
         return found->second;
     std::string why;
     std::shared_ptr<OpenedBundle> bundle;
@@ -454,7 +462,7 @@ std::shared_ptr<OpenedBundle> OpenBundle(const std::string& path) {
         bundle = std::make_shared<OpenedBundle>();
         bundle->index = std::move(*index);
     }
-    opened[path] = bundle;
+    opened[key] = bundle;
     return bundle;
 }
 

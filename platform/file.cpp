@@ -225,7 +225,8 @@ UINT CFile::Read(void* buffer, UINT count) {
 
 UINT CFile::ReadAt(void* buffer, UINT count, std::int64_t offset) {
     if (m_pMember)
-        return ReadMember(buffer, count, static_cast<std::uint64_t>(std::max<std::int64_t>(offset, 0)));
+        return ReadMember(buffer, count,
+                          static_cast<std::uint64_t>(std::max<std::int64_t>(offset, 0)));
     return ReadWith(buffer, count, [this, offset](char* out, UINT left, UINT done) {
         return ::pread(m_hFile, out, left, offset + done);
     });
@@ -634,15 +635,16 @@ ssize_t ReadMemberStream(void* cookie, char* buffer, std::size_t count) {
     const aqx::BundleMember& member = *stream->view.member;
     if (stream->position >= member.size)
         return 0;
-    count = static_cast<std::size_t>(std::min<std::uint64_t>(count, member.size - stream->position));
+    count =
+        static_cast<std::size_t>(std::min<std::uint64_t>(count, member.size - stream->position));
     std::string why;
     if (!aqx::CheckMemberPieces(stream->view, stream->fd, stream->position, count, why)) {
         aqx::Log(aqx::LogLevel::error, "%s", why.c_str());
         errno = EIO;
         return -1;
     }
-    ssize_t got = ::pread(stream->fd, buffer, count,
-                          static_cast<off_t>(member.offset + stream->position));
+    ssize_t got =
+        ::pread(stream->fd, buffer, count, static_cast<off_t>(member.offset + stream->position));
     if (got > 0)
         stream->position += static_cast<std::uint64_t>(got);
     return got;

@@ -401,7 +401,7 @@ DWORD GetModuleFileNameA(HMODULE, LPSTR buffer, DWORD size) {
         return 0;
     const std::string& replaced = aqx::ModulePathOverride();
     // A bundle is the folder its program stands in: its files are members beside it.
-    std::string path = !replaced.empty()        ? replaced
+    std::string path = !replaced.empty()      ? replaced
                        : aqx::ProgramBundle() ? aqx::ToWindowsPath(self + "/setup")
                                               : aqx::ToWindowsPath(self);
     if (path.size() + 1 > size) {
