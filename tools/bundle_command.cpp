@@ -1,6 +1,8 @@
 // aqx bundle: one file of a distribution folder, and the folder back from it.
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 
@@ -32,6 +34,33 @@ std::string DefaultSetup() {
             return fs::weakly_canonical(candidate, error).string();
     }
     return {};
+}
+
+// Whether an ELF program asks for a program loader: then it needs the libraries of the
+// system it runs on, and a bundle of it is not self-contained.
+bool NeedsLoader(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    unsigned char header[64] = {};
+    if (!in.read(reinterpret_cast<char*>(header), sizeof header) || header[0] != 0x7F ||
+        header[1] != 'E' || header[4] != 2)  // 64-bit ELF only
+        return false;
+    auto number = [](const unsigned char* at, int size) {
+        std::uint64_t value = 0;
+        for (int k = size - 1; k >= 0; --k)
+            value = value << 8 | at[k];
+        return value;
+    };
+    std::uint64_t offset = number(header + 32, 8);
+    std::uint64_t entrySize = number(header + 54, 2), count = number(header + 56, 2);
+    for (std::uint64_t k = 0; k < count; ++k) {
+        unsigned char type[4] = {};
+        in.seekg(static_cast<std::streamoff>(offset + k * entrySize));
+        if (!in.read(reinterpret_cast<char*>(type), sizeof type))
+            return false;
+        if (number(type, 4) == 3)  // PT_INTERP
+            return true;
+    }
+    return false;
 }
 
 std::optional<aqx::BundleIndex> Open(const std::string& path) {
@@ -81,6 +110,11 @@ int RunBundleCommand(const Arguments& args) {
         setup = DefaultSetup();
     if (setup.empty())
         return Fail("no setup beside aqx to put before the files; name one with --setup");
+    if (NeedsLoader(setup))
+        std::fprintf(stderr,
+                     "aqx bundle: warning: %s is linked dynamically, so the bundle needs its "
+                     "libraries where it runs; the setup of scripts/build static needs none\n",
+                     aqx::Printable(setup).c_str());
     std::string why;
     // The folder's own setup gives way to the one before the files.
     if (!aqx::WriteBundle(setup, rest[0], rest[1], {"setup"}, why))

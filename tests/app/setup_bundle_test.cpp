@@ -131,6 +131,30 @@ TEST_F(SetupBundleTest, ItOpensWithoutRunning) {
     EXPECT_EQ(Differences(folder, Take("back")), "");
     ProcessResult plain = Run(m_dist + "/setup", {"--check"});
     EXPECT_EQ(plain.exitCode, 2);
+
+    ProcessResult list = RunProcess(aqx::test::ToolPath("aqx"), {"list", bundle});
+    EXPECT_EQ(list.exitCode, 0) << list.err;
+    EXPECT_NE(list.out.find("License.txt"), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find("Docs\\Guide.txt"), std::string::npos) << list.out;
+    ProcessResult test = RunProcess(aqx::test::ToolPath("aqx"), {"test", bundle});
+    EXPECT_EQ(test.exitCode, 0) << test.out << test.err;
+}
+
+// The demo distribution, made one file, installs the same files as its folder.
+TEST_F(SetupBundleTest, TheDemoAsOneFileInstallsAsItsFolder) {
+    std::string demo = std::string(AQX_BIN_DIR) + "/../demo";
+    std::vector<std::string> arguments{"--unattended", "--accept-license", "--no-run"};
+    ASSERT_EQ(Run(demo + "/setup", arguments).exitCode, 0);
+    Snapshot fromFolder = Take("drive_c");
+    fs::remove_all(m_driveC);
+    fs::create_directories(m_driveC);
+    fs::remove_all(m_dataHome + "/aqx/installed");
+    ProcessResult made = RunProcess(aqx::test::ToolPath("aqx"),
+                                    {"bundle", "--setup", demo + "/setup", demo, Host("demo.run")});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    ProcessResult alone = Run(Host("demo.run"), arguments);
+    ASSERT_EQ(alone.exitCode, 0) << alone.out << alone.err;
+    EXPECT_EQ(Differences(fromFolder, Take("drive_c")), "");
 }
 
 // Nothing is ever unpacked into the temporary folder: one mounted noexec does not matter.
