@@ -353,25 +353,24 @@ BOOL CFile::GetStatus(LPCSTR path, CFileStatus& status) {
     struct stat info;
     if (!full || !host)
         return FALSE;
-    if (::stat(host->c_str(), &info) != 0) {
+    std::uint64_t size = 0;
+    BYTE attribute = 0;
+    if (::stat(host->c_str(), &info) == 0) {
+        size = static_cast<std::uint64_t>(info.st_size);
+        attribute = static_cast<BYTE>(GetFileAttributesA(path) & 0xFF);
+    } else {
+        // A member of a bundle has its bundle's times, its own size, and may only be read.
         auto view = aqx::FindBundleMember(*host);
         if (!view || ::stat(view->bundlePath.c_str(), &info) != 0)
             return FALSE;
-        // A member has its bundle's times, its own size, and may only be read.
-        info.st_size = static_cast<off_t>(view->member->size);
-        status.m_ctime = info.st_ctime;
-        status.m_mtime = info.st_mtime;
-        status.m_atime = info.st_atime;
-        status.m_size = view->member->size;
-        status.m_attribute = FILE_ATTRIBUTE_READONLY;
-        std::snprintf(status.m_szFullName, sizeof status.m_szFullName, "%s", full->c_str());
-        return TRUE;
+        size = view->member->size;
+        attribute = FILE_ATTRIBUTE_READONLY;
     }
     status.m_ctime = info.st_ctime;
     status.m_mtime = info.st_mtime;
     status.m_atime = info.st_atime;
-    status.m_size = static_cast<std::uint64_t>(info.st_size);
-    status.m_attribute = static_cast<BYTE>(GetFileAttributesA(path) & 0xFF);
+    status.m_size = size;
+    status.m_attribute = attribute;
     std::snprintf(status.m_szFullName, sizeof status.m_szFullName, "%s", full->c_str());
     return TRUE;
 }
