@@ -73,9 +73,7 @@ bool HasHome(bool withDisplay) {
     std::string why = aqx::MissingHomeReason();
     if (why.empty())
         return true;
-    Say(stderr, why);
-    if (withDisplay)
-        AfxMessageBox(why.c_str(), MB_OK | MB_ICONERROR);
+    Tell(why, MB_ICONERROR, withDisplay);
     return false;
 }
 

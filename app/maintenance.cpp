@@ -63,12 +63,6 @@ std::optional<bool> Confirm(const std::string& question, bool display) {
     return answer == "y" || answer == "Y" || answer == "yes";
 }
 
-void Tell(const std::string& text, UINT icon, bool display) {
-    Say(icon == MB_ICONINFORMATION ? stdout : stderr, text);
-    if (display)
-        AfxMessageBox(text.c_str(), MB_OK | icon);
-}
-
 }  // namespace
 
 int ListInstalled() {

@@ -1,5 +1,6 @@
 #include "app/say.h"
 
+#include "platform/framework.h"
 #include "platform/printable.h"
 
 void Say(std::FILE* out, std::string_view text) {
@@ -11,4 +12,10 @@ void Say(std::FILE* out, std::string_view text) {
             break;
         text.remove_prefix(end + 1);
     }
+}
+
+void Tell(const std::string& text, unsigned icon, bool withBox) {
+    Say(icon == MB_ICONINFORMATION ? stdout : stderr, text);
+    if (withBox)
+        AfxMessageBox(text.c_str(), MB_OK | icon);
 }

@@ -164,9 +164,7 @@ void CSetupDlg::ReportFailure(const std::string& why) {
 }
 
 void CSetupDlg::Tell(const std::string& text, UINT icon) {
-    Say(icon == MB_ICONINFORMATION ? stdout : stderr, text);
-    if (!m_bUnattended)
-        AfxMessageBox(text.c_str(), MB_OK | icon);
+    ::Tell(text, icon, !m_bUnattended);
 }
 
 BOOL CSetupDlg::OnEraseBkgnd(HDC dc) {

@@ -656,15 +656,15 @@ bool Transaction::CopyHostFile(const std::string& hostSource, const std::string&
         std::size_t wanted =
             static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), length - copied));
         std::string damage;
-        if (member && !CheckMemberPieces(*member, in, copied, wanted, damage)) {
+        std::int64_t got =
+            wanted == 0 ? 0
+            : member    ? ReadBundleMember(*member, in, copied, buffer.data(), wanted, damage)
+                        : ::read(in, buffer.data(), wanted);
+        if (member && got < 0) {
             out.Abort(damage);
             written = false;
             break;
         }
-        ssize_t got = wanted == 0 ? 0
-                      : member    ? ::pread(in, buffer.data(), wanted,
-                                            static_cast<off_t>(member->member->offset + copied))
-                                  : ::read(in, buffer.data(), wanted);
         if (got < 0 && errno == EINTR)
             continue;
         if (got > 0)

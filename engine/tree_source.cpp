@@ -160,19 +160,12 @@ class Reader : public JobSource::Worker {
             m_bundle = OpenForReading(view->bundlePath);
         if (!view || m_bundle < 0)
             return "cannot read " + path + ": " + std::strerror(view ? errno : ENOENT);
-        const BundleMember& member = *view->member;
-        for (std::uint64_t done = 0; done < member.size;) {
-            std::size_t take = static_cast<std::size_t>(
-                std::min<std::uint64_t>(m_buffer.size(), member.size - done));
+        for (std::uint64_t done = 0; done < view->member->size;) {
             std::string why;
-            if (!CheckMemberPieces(*view, m_bundle, done, take, why))
-                return why;
-            ssize_t got =
-                ::pread(m_bundle, m_buffer.data(), take, static_cast<off_t>(member.offset + done));
-            if (got < 0 && errno == EINTR)
-                continue;
+            std::int64_t got =
+                ReadBundleMember(*view, m_bundle, done, m_buffer.data(), m_buffer.size(), why);
             if (got <= 0)
-                return "cannot read " + path + ": " + std::strerror(got < 0 ? errno : EIO);
+                return got < 0 ? why : "cannot read " + path + ": it ends early";
             if (!out.Write(m_buffer.data(), static_cast<std::size_t>(got)))
                 return job.failure;
             if (stop.load(std::memory_order_relaxed) || InterruptSignal())

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +12,7 @@
 #include <mutex>
 #include <tuple>
 
+#include "platform/cstring.h"
 #include "platform/file.h"
 #include "platform/path.h"
 #include "platform/sha256.h"
@@ -470,11 +470,7 @@ const BundleMember* FindNoCase(const BundleIndex& index, std::string_view path) 
     if (const BundleMember* exact = index.Find(path))
         return exact;
     for (const BundleMember& member : index.members) {
-        if (member.path.size() == path.size() &&
-            std::equal(path.begin(), path.end(), member.path.begin(), [](char a, char b) {
-                return std::tolower(static_cast<unsigned char>(a)) ==
-                       std::tolower(static_cast<unsigned char>(b));
-            }))
+        if (EqualsNoCase(member.path, path))
             return &member;
     }
     return nullptr;
@@ -522,10 +518,7 @@ std::optional<std::vector<std::string>> ListBundleFolder(const std::string& host
         for (const BundleMember& member : bundle->index.members) {
             bool below =
                 member.path.size() > folder.size() + 1 && member.path[folder.size()] == '/' &&
-                std::equal(folder.begin(), folder.end(), member.path.begin(), [](char a, char b) {
-                    return std::tolower(static_cast<unsigned char>(a)) ==
-                           std::tolower(static_cast<unsigned char>(b));
-                });
+                EqualsNoCase(std::string_view(member.path).substr(0, folder.size()), folder);
             if (folder.empty())
                 found.push_back(member.path);
             else if (below)
@@ -535,6 +528,8 @@ std::optional<std::vector<std::string>> ListBundleFolder(const std::string& host
     }
     return std::nullopt;
 }
+
+namespace {
 
 bool CheckMemberPieces(const BundleMemberView& view, int fd, std::uint64_t offset,
                        std::uint64_t count, std::string& why) {
@@ -570,6 +565,23 @@ bool CheckMemberPieces(const BundleMemberView& view, int fd, std::uint64_t offse
         view.bundle->checked[&member][piece] = true;
     }
     return true;
+}
+
+}  // namespace
+
+std::int64_t ReadBundleMember(const BundleMemberView& view, int fd, std::uint64_t offset,
+                              void* buffer, std::size_t count, std::string& why) {
+    const BundleMember& member = *view.member;
+    if (offset >= member.size)
+        return 0;
+    count = static_cast<std::size_t>(std::min<std::uint64_t>(count, member.size - offset));
+    if (!CheckMemberPieces(view, fd, offset, count, why))
+        return -1;
+    if (!ReadAt(fd, member.offset + offset, static_cast<char*>(buffer), count)) {
+        why = ErrnoWhy("cannot read " + view.bundlePath);
+        return -1;
+    }
+    return static_cast<std::int64_t>(count);
 }
 
 const BundleIndex* ProgramBundle() {

@@ -87,10 +87,11 @@ struct BundleMemberView {
 };
 std::optional<BundleMemberView> FindBundleMember(const std::string& hostPath);
 
-// Checks the pieces of the member that the bytes [offset, offset + count) of it lie in, each
-// once whoever reads it, with fd open on the bundle; false with why when one is damaged.
-bool CheckMemberPieces(const BundleMemberView& view, int fd, std::uint64_t offset,
-                       std::uint64_t count, std::string& why);
+// Reads up to count bytes of the member from offset into buffer, with fd open on the bundle
+// (fewer at the member's end). The pieces they lie in are checked first, each once whoever
+// reads it, so damaged bytes never reach a reader: -1 with why then, or on a read error.
+std::int64_t ReadBundleMember(const BundleMemberView& view, int fd, std::uint64_t offset,
+                              void* buffer, std::size_t count, std::string& why);
 
 // The members below a host path that runs through a bundle's file and names a folder of it
 // ("/media/acme.run/Payload"), by their paths below that folder; nullopt when the path does

@@ -200,17 +200,11 @@ bool CFile::OpenMember(const std::string& hostPath) {
 }
 
 UINT CFile::ReadMember(void* buffer, UINT count, std::uint64_t offset) const {
-    const aqx::BundleMember& member = *m_pMember->member;
-    if (offset >= member.size)
-        return 0;
-    count = static_cast<UINT>(std::min<std::uint64_t>(count, member.size - offset));
-    // Checked before it is used: a damaged member fails its reader, never feeds it.
     std::string why;
-    if (!aqx::CheckMemberPieces(*m_pMember, m_hFile, offset, count, why))
+    std::int64_t got = aqx::ReadBundleMember(*m_pMember, m_hFile, offset, buffer, count, why);
+    if (got < 0)
         throw CFileException(CFileException::invalidFile, EIO, why.c_str());
-    return ReadWith(buffer, count, [this, offset, &member](char* out, UINT left, UINT done) {
-        return ::pread(m_hFile, out, left, static_cast<off_t>(member.offset + offset + done));
-    });
+    return static_cast<UINT>(got);
 }
 
 UINT CFile::Read(void* buffer, UINT count) {
@@ -631,21 +625,15 @@ struct MemberStream {
 
 ssize_t ReadMemberStream(void* cookie, char* buffer, std::size_t count) {
     auto* stream = static_cast<MemberStream*>(cookie);
-    const aqx::BundleMember& member = *stream->view.member;
-    if (stream->position >= member.size)
-        return 0;
-    count =
-        static_cast<std::size_t>(std::min<std::uint64_t>(count, member.size - stream->position));
     std::string why;
-    if (!aqx::CheckMemberPieces(stream->view, stream->fd, stream->position, count, why)) {
+    std::int64_t got =
+        aqx::ReadBundleMember(stream->view, stream->fd, stream->position, buffer, count, why);
+    if (got < 0) {
         aqx::Log(aqx::LogLevel::error, "%s", why.c_str());
         errno = EIO;
         return -1;
     }
-    ssize_t got =
-        ::pread(stream->fd, buffer, count, static_cast<off_t>(member.offset + stream->position));
-    if (got > 0)
-        stream->position += static_cast<std::uint64_t>(got);
+    stream->position += static_cast<std::uint64_t>(got);
     return got;
 }
 

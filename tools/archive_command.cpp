@@ -2,7 +2,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cinttypes>
 #include <cstdio>
 #include <filesystem>
@@ -17,6 +16,7 @@
 #include "archive/archive_reader.h"
 #include "archive/entry_name.h"
 #include "platform/bundle.h"
+#include "platform/cstring.h"
 #include "platform/path.h"
 #include "platform/printable.h"
 #include "tools/commands.h"
@@ -248,10 +248,9 @@ std::optional<aqx::BundleIndex> OpenBundle(const char* command, const std::strin
 }
 
 bool IsArchiveMember(const aqx::BundleMember& member) {
-    std::string name = member.path;
-    for (char& ch : name)
-        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    return name.find('/') == std::string::npos && name.ends_with(".aqx");
+    const std::string& name = member.path;
+    return name.find('/') == std::string::npos && name.size() > 4 &&
+           aqx::EqualsNoCase(std::string_view(name).substr(name.size() - 4), ".aqx");
 }
 
 int RunList(const Arguments& args);
