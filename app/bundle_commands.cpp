@@ -7,9 +7,9 @@
 #include "app/setup_app.h"
 #include "archive/archive_reader.h"
 #include "lzhuf/qx10_file.h"
-#include "platform/bundle.h"
-#include "platform/path.h"
-#include "platform/printable.h"
+#include "platform/core/bundle.h"
+#include "platform/core/path.h"
+#include "platform/core/printable.h"
 #include "script/paths.h"
 #include "script/setup_script.h"
 

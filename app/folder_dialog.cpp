@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/path.h"
+#include "platform/core/path.h"
 #include "res/resource_ids.h"
 
 namespace {

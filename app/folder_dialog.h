@@ -5,7 +5,7 @@
 // the user left it.
 #pragma once
 
-#include "platform/framework.h"
+#include "platform/gui/framework.h"
 
 class CFolderDialog : public CDialog {
 public:

@@ -13,10 +13,10 @@
 #include "app/setup_options.h"
 #include "app/unattended.h"
 #include "engine/interrupt.h"
-#include "platform/display.h"
-#include "platform/embedded_face.h"
-#include "platform/version.h"
-#include "platform/xdg.h"
+#include "platform/display/backends.h"
+#include "platform/gfx/embedded_face.h"
+#include "platform/core/version.h"
+#include "platform/core/xdg.h"
 
 namespace {
 
@@ -113,6 +113,8 @@ int main(int argc, char** argv) {
     bool display = !options.unattended && !quiet && aqx::X11Available();
     if (!HasHome(display))
         return kExitUsage;
+    if (display)
+        aqx::OpenDisplay();
     switch (options.mode) {
         case SetupMode::recover: {
             StartRunLog();

@@ -13,8 +13,8 @@
 #include "engine/interrupt.h"
 #include "install/install_transaction.h"
 #include "lzhuf/qx10_file.h"
-#include "platform/log.h"
-#include "platform/printable.h"
+#include "platform/core/log.h"
+#include "platform/core/printable.h"
 #include "script/paths.h"
 #include "script/setup_script.h"
 

@@ -3,8 +3,8 @@
 #include <filesystem>
 
 #include "install/install_transaction.h"
-#include "platform/cstring.h"
-#include "platform/path.h"
+#include "platform/core/cstring.h"
+#include "platform/core/path.h"
 
 namespace {
 

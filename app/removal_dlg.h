@@ -6,7 +6,7 @@
 #pragma once
 
 #include "engine/uninstall.h"
-#include "platform/framework.h"
+#include "platform/gui/framework.h"
 
 class CRemovalDlg : public CDialog {
   public:

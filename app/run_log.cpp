@@ -10,7 +10,7 @@
 #include "app/say.h"
 #include "engine/recovery.h"
 #include "install/install_transaction.h"
-#include "platform/log.h"
+#include "platform/core/log.h"
 
 std::string StartRunLog() {
     if (const char* configured = std::getenv("AQX_LOG"); configured && *configured)

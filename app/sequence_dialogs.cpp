@@ -1,7 +1,7 @@
 #include "app/sequence_dialogs.h"
 
 #include "app/folder_dialog.h"
-#include "platform/path.h"
+#include "platform/core/path.h"
 #include "res/resource_ids.h"
 #include "script/paths.h"
 #include "script/setup_script.h"

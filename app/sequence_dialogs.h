@@ -2,7 +2,7 @@
 // Each returns IDOK to go on and IDCANCEL (Exit, decline, close box, Esc) to stop.
 #pragma once
 
-#include "platform/framework.h"
+#include "platform/gui/framework.h"
 
 class CWelcomeDlg : public CDialog {
 public:

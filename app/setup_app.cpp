@@ -1,7 +1,7 @@
 #include "app/setup_app.h"
 
 #include "app/setup_dlg.h"
-#include "platform/log.h"
+#include "platform/core/log.h"
 
 BOOL CSetupApp::InitInstance() {
     Enable3dControlsStatic();

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/framework.h"
+#include "platform/gui/framework.h"
 
 class CSetupApp : public CWinApp {
 public:

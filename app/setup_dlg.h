@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "install/install_transaction.h"
-#include "platform/framework.h"
+#include "platform/gui/framework.h"
 #include "ui/transparent_bitmap.h"
 
 class CSetupDlg : public CDialog {

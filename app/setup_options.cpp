@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "platform/path.h"
+#include "platform/core/path.h"
 
 bool ParseSetupArguments(int argc, char** argv, SetupOptions& options, std::string& error) {
     std::string_view program = argc > 0 ? argv[0] : "setup";

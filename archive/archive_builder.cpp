@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "archive/entry_name.h"
-#include "platform/path.h"
+#include "platform/core/path.h"
 
 namespace aqx {
 namespace {

@@ -8,9 +8,9 @@
 #include <system_error>
 
 #include "archive/entry_name.h"
-#include "platform/cstring.h"
-#include "platform/path.h"
-#include "platform/shell.h"
+#include "platform/core/cstring.h"
+#include "platform/core/path.h"
+#include "platform/desktop/shell.h"
 
 namespace aqx {
 namespace {

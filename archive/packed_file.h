@@ -19,9 +19,9 @@
 #include <functional>
 #include <memory>
 
-#include "platform/cstring.h"
-#include "platform/file.h"
-#include "platform/win32.h"
+#include "platform/core/cstring.h"
+#include "platform/core/file.h"
+#include "platform/core/win32.h"
 
 // The archive's offset within its file, set by SelectEntry and used by Open and by readers
 // of the name table. Every archive the installer reads starts its file, so it stays 0.

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "image/load_image.h"
-#include "platform/gdi.h"
+#include "platform/gfx/gdi.h"
 #include "ui/masked_bitmap.h"
 #include "ui/transparent_bitmap.h"
 

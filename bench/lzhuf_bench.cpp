@@ -20,7 +20,7 @@
 #include <string>
 
 #include "lzhuf/lzhuf_codec.h"
-#include "platform/path.h"
+#include "platform/core/path.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/path.h"
+#include "platform/core/path.h"
 #include "script/setup_script.h"
 
 namespace {

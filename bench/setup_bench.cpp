@@ -3,8 +3,8 @@
 #include <benchmark/benchmark.h>
 
 #include "app/setup_dlg.h"
-#include "platform/headless.h"
-#include "platform/window_internal.h"
+#include "platform/display/headless.h"
+#include "platform/gui/window_internal.h"
 #include "res/resource_ids.h"
 
 namespace {

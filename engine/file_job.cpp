@@ -10,7 +10,7 @@
 
 #include "engine/folder_tree.h"
 #include "engine/journal.h"
-#include "platform/file.h"
+#include "platform/core/file.h"
 
 namespace aqx {
 namespace {

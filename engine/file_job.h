@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/sha256.h"
+#include "platform/core/sha256.h"
 
 namespace aqx {
 

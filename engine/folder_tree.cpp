@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "engine/beneath.h"
-#include "platform/cstring.h"
+#include "platform/core/cstring.h"
 
 namespace aqx {
 namespace {

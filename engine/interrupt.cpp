@@ -5,7 +5,7 @@
 
 #include <atomic>
 
-#include "platform/log.h"
+#include "platform/core/log.h"
 
 namespace aqx {
 namespace {

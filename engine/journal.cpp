@@ -14,7 +14,7 @@
 #include <filesystem>
 
 #include "engine/record_line.h"
-#include "platform/file.h"
+#include "platform/core/file.h"
 
 namespace aqx {
 namespace {

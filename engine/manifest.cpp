@@ -6,9 +6,9 @@
 #include <charconv>
 
 #include "engine/record_line.h"
-#include "platform/cstring.h"
-#include "platform/file.h"
-#include "platform/sha256.h"
+#include "platform/core/cstring.h"
+#include "platform/core/file.h"
+#include "platform/core/sha256.h"
 
 namespace aqx {
 namespace {

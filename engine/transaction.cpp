@@ -17,14 +17,14 @@
 #include "engine/archive_source.h"
 #include "engine/record_line.h"
 #include "engine/undo.h"
-#include "platform/bundle.h"
-#include "platform/change_hook.h"
-#include "platform/cstring.h"
-#include "platform/file.h"
-#include "platform/ini.h"
-#include "platform/log.h"
-#include "platform/path.h"
-#include "platform/sha256.h"
+#include "platform/core/bundle.h"
+#include "platform/core/change_hook.h"
+#include "platform/core/cstring.h"
+#include "platform/core/file.h"
+#include "platform/core/ini.h"
+#include "platform/core/log.h"
+#include "platform/core/path.h"
+#include "platform/core/sha256.h"
 
 namespace aqx {
 namespace {

@@ -30,7 +30,7 @@
 #include "engine/journal.h"
 #include "engine/manifest.h"
 #include "engine/tree_source.h"
-#include "platform/change_hook.h"
+#include "platform/core/change_hook.h"
 
 namespace aqx {
 

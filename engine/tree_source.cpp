@@ -13,9 +13,9 @@
 #include "engine/beneath.h"
 #include "engine/folder_tree.h"
 #include "engine/interrupt.h"
-#include "platform/bundle.h"
-#include "platform/cstring.h"
-#include "platform/file.h"
+#include "platform/core/bundle.h"
+#include "platform/core/cstring.h"
+#include "platform/core/file.h"
 
 namespace aqx {
 namespace {

@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "engine/beneath.h"
-#include "platform/ini.h"
+#include "platform/core/ini.h"
 
 namespace aqx {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "engine/interrupt.h"
 #include "engine/transaction.h"
-#include "platform/log.h"
+#include "platform/core/log.h"
 
 namespace aqx {
 namespace {

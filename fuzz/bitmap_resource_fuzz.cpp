@@ -5,7 +5,7 @@
 
 #include "fuzz/image_fuzz.h"
 #include "image/load_image.h"
-#include "platform/resource.h"
+#include "platform/gfx/resource.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     aqx::AddResource(RT_BITMAP, "FUZZ.B4", std::vector<BYTE>(data, data + size));

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/bundle.h"
+#include "platform/core/bundle.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view tail(reinterpret_cast<const char*>(data), size);

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/headless.h"
-#include "platform/runtime_class.h"
+#include "platform/display/headless.h"
+#include "platform/gui/runtime_class.h"
 #include "ui/bmp_button.h"
 #include "ui/button_attributes.h"
 #include "ui/button_face.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/command_line.h"
-#include "platform/desktop_entry.h"
+#include "platform/core/command_line.h"
+#include "platform/desktop/desktop_entry.h"
 
 namespace {
 

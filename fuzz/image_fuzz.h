@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "platform/gdi.h"
+#include "platform/gfx/gdi.h"
 
 namespace aqx::fuzz {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/ini.h"
+#include "platform/core/ini.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);

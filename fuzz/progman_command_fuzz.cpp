@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/progman_command.h"
+#include "platform/desktop/progman_command.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "platform/file.h"
+#include "platform/core/file.h"
 #include "script/setup_script.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

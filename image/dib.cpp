@@ -5,8 +5,8 @@
 #include <optional>
 #include <vector>
 
-#include "platform/dib_format.h"
-#include "platform/resource.h"
+#include "platform/gfx/dib_format.h"
+#include "platform/gfx/resource.h"
 
 namespace {
 

@@ -9,13 +9,13 @@
 //
 // Every size is checked before anything is allocated or read: a file shorter than its
 // headers or pixels declare, a pixel offset inside the headers, and run-length data that
-// cannot make the picture it declares (platform/dib_format.h) are refused.
+// cannot make the picture it declares (platform/gfx/dib_format.h) are refused.
 #pragma once
 
-#include "platform/file.h"
-#include "platform/gdi.h"
-#include "platform/memory.h"
-#include "platform/win32.h"
+#include "platform/core/file.h"
+#include "platform/gfx/gdi.h"
+#include "platform/core/memory.h"
+#include "platform/core/win32.h"
 
 // Why a bitmap file was not read.
 enum class DibFileError {

@@ -4,9 +4,9 @@
 
 #include "image/dib.h"
 #include "image/pcx.h"
-#include "platform/log.h"
-#include "platform/path.h"
-#include "platform/resource.h"
+#include "platform/core/log.h"
+#include "platform/core/path.h"
+#include "platform/gfx/resource.h"
 
 namespace {
 

@@ -16,10 +16,10 @@
 // 3 or 4 header), they fall back to a grey ramp: entry i is (i, i, i).
 #pragma once
 
-#include "platform/file.h"
-#include "platform/gdi.h"
-#include "platform/memory.h"
-#include "platform/win32.h"
+#include "platform/core/file.h"
+#include "platform/gfx/gdi.h"
+#include "platform/core/memory.h"
+#include "platform/core/win32.h"
 
 inline constexpr int kPcxSuccess = 0;
 inline constexpr int kPcxCannotOpen = -1;

@@ -7,7 +7,7 @@
 #include "install/display_pump.h"
 #include "install/install_events.h"
 #include "install/progress_dlg.h"
-#include "platform/log.h"
+#include "platform/core/log.h"
 
 CArchiveExtractor* g_currentExtractor = nullptr;
 

@@ -10,7 +10,7 @@
 // m_nFailures, so that the installation is rolled back.
 #pragma once
 
-#include "platform/cstring.h"
+#include "platform/core/cstring.h"
 
 class CProgressDlg;
 

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "platform/window.h"
+#include "platform/gui/window.h"
 
 void LetDisplayCatchUp(bool now) {
     using Clock = std::chrono::steady_clock;

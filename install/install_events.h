@@ -3,7 +3,7 @@
 // them too.
 #pragma once
 
-#include "platform/cstring.h"
+#include "platform/core/cstring.h"
 
 class CInstallWatcher {
   public:

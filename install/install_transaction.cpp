@@ -1,8 +1,8 @@
 #include "install/install_transaction.h"
 
-#include "platform/log.h"
-#include "platform/path.h"
-#include "platform/xdg.h"
+#include "platform/core/log.h"
+#include "platform/core/path.h"
+#include "platform/core/xdg.h"
 #include "script/paths.h"
 #include "script/setup_script.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "engine/transaction.h"
-#include "platform/cstring.h"
+#include "platform/core/cstring.h"
 
 // Where journals and manifests live: $XDG_DATA_HOME/aqx.
 std::string InstallStateFolder();

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "engine/transaction.h"
-#include "platform/log.h"
+#include "platform/core/log.h"
 #include "script/setup_script.h"
 #include "script/strings.h"
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/cstring.h"
+#include "platform/core/cstring.h"
 
 // Expands the folder macros of a script value.
 using ScriptMacroExpander = std::function<CString(const CString&)>;

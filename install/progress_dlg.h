@@ -9,7 +9,7 @@
 // catch up, so the dialog shows every file and repaints.
 #pragma once
 
-#include "platform/framework.h"
+#include "platform/gui/framework.h"
 
 // Commands sent (with lParam 0) by the extraction and by the tree copy.
 inline constexpr UINT kEntryNameCommand = 1224;  // show g_currentExtractor's entry name

@@ -4,8 +4,8 @@
 #include "install/display_pump.h"
 #include "install/install_events.h"
 #include "install/progress_dlg.h"
-#include "platform/log.h"
-#include "platform/path.h"
+#include "platform/core/log.h"
+#include "platform/core/path.h"
 
 CTreeCopier g_treeCopier;
 

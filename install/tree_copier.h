@@ -10,7 +10,7 @@
 #pragma once
 
 #include "engine/tree_source.h"
-#include "platform/cstring.h"
+#include "platform/core/cstring.h"
 
 class CProgressDlg;
 

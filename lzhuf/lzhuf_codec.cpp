@@ -4,7 +4,7 @@
 
 #include "lzhuf/message_reporter.h"
 #include "lzhuf/working_tables.h"
-#include "platform/file.h"
+#include "platform/core/file.h"
 
 namespace {
 

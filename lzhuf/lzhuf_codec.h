@@ -13,8 +13,8 @@
 
 #include <cstdio>
 
-#include "platform/cstring.h"
-#include "platform/win32.h"
+#include "platform/core/cstring.h"
+#include "platform/core/win32.h"
 
 // How the source of the last decoding turned out. The decoder's output does not depend on
 // it; it is there for callers that must tell a damaged stream from a good one.

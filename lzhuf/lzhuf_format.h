@@ -8,7 +8,7 @@
 
 #include <array>
 
-#include "platform/win32.h"
+#include "platform/core/win32.h"
 
 namespace aqx::lzhuf {
 

@@ -6,7 +6,7 @@
 
 #include "lzhuf/lzhuf_codec.h"
 #include "lzhuf/lzhuf_format.h"
-#include "platform/file.h"
+#include "platform/core/file.h"
 
 namespace aqx {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/win32.h"
+#include "platform/core/win32.h"
 
 namespace aqx {
 

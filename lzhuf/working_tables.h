@@ -2,7 +2,7 @@
 // so one conversion may run at a time, on one thread.
 #pragma once
 
-#include "platform/win32.h"
+#include "platform/core/win32.h"
 
 namespace aqx::lzhuf {
 

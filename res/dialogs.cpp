@@ -1,6 +1,6 @@
 // The installer's dialog templates, in dialog units of their font ("MS Sans Serif", 8).
 // They are registered before main, with the rest of the program's resources.
-#include "platform/dialog.h"
+#include "platform/gui/dialog.h"
 #include "res/resource_ids.h"
 
 namespace {

@@ -6,10 +6,10 @@
 #include <new>
 #include <string>
 
-#include "platform/file.h"
-#include "platform/log.h"
-#include "platform/path.h"
-#include "platform/shell.h"
+#include "platform/core/file.h"
+#include "platform/core/log.h"
+#include "platform/core/path.h"
+#include "platform/desktop/shell.h"
 #include "script/paths.h"
 
 bool FolderExists(LPCSTR path) {

@@ -1,7 +1,7 @@
 // Plain folder and file operations shared by the installation and the post-install copies.
 #pragma once
 
-#include "platform/win32.h"
+#include "platform/core/win32.h"
 
 // True when the folder can be entered.
 bool FolderExists(LPCSTR path);

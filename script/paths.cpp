@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "platform/file.h"
-#include "platform/path.h"
+#include "platform/core/file.h"
+#include "platform/core/path.h"
 #include "script/setup_script.h"
 #include "script/strings.h"
 

@@ -1,7 +1,7 @@
 // Where the installer runs from, the script's folder macros, and thin file operations.
 #pragma once
 
-#include "platform/cstring.h"
+#include "platform/core/cstring.h"
 
 // The folder of the running installer with a trailing backslash: the distribution folder.
 void GetSourceFolder(CString& out);

@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/log.h"
-#include "platform/progman_command.h"
-#include "platform/shell.h"
+#include "platform/core/log.h"
+#include "platform/desktop/progman_command.h"
+#include "platform/desktop/shell.h"
 #include "script/setup_script.h"
 #include "script/strings.h"
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/cstring.h"
-#include "platform/dde.h"
+#include "platform/core/cstring.h"
+#include "platform/desktop/dde.h"
 
 struct ProgmanConversation {
     DWORD idInst = 0;       // 0 before DdeInitializeA

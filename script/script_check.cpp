@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "lzhuf/qx10_file.h"
-#include "platform/file.h"
-#include "platform/path.h"
+#include "platform/core/file.h"
+#include "platform/core/path.h"
 #include "script/paths.h"
 #include "script/script_line.h"
 #include "script/setup_script.h"

@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 #include "lzhuf/lzhuf_codec.h"
-#include "platform/file.h"
-#include "platform/log.h"
+#include "platform/core/file.h"
+#include "platform/core/log.h"
 #include "script/paths.h"
 #include "script/script_line.h"
 

@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/cstring.h"
+#include "platform/core/cstring.h"
 
 class CStdioFile;
 

@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "platform/cstring.h"
+#include "platform/core/cstring.h"
 
 // Replaces in target the first occurrence of find (or every one, when all is true),
 // compared without regard to case; the replacement is never searched again. Returns the

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/printable.h"
-#include "platform/version.h"
+#include "platform/core/printable.h"
+#include "platform/core/version.h"
 #include "tools/commands.h"
 #include "tools/usage.h"
 

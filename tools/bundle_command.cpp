@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/bundle.h"
-#include "platform/path.h"
-#include "platform/printable.h"
+#include "platform/core/bundle.h"
+#include "platform/core/path.h"
+#include "platform/core/printable.h"
 #include "tools/commands.h"
 #include "tools/usage.h"
 

@@ -3,10 +3,10 @@
 #include <string>
 
 #include "image/load_image.h"
-#include "platform/cstring.h"
-#include "platform/gdi.h"
-#include "platform/path.h"
-#include "platform/printable.h"
+#include "platform/core/cstring.h"
+#include "platform/gfx/gdi.h"
+#include "platform/core/path.h"
+#include "platform/core/printable.h"
 #include "tools/commands.h"
 #include "tools/same_file.h"
 #include "tools/usage.h"

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "lzhuf/qx10_file.h"
-#include "platform/path.h"
-#include "platform/printable.h"
+#include "platform/core/path.h"
+#include "platform/core/printable.h"
 #include "tools/commands.h"
 #include "tools/same_file.h"
 #include "tools/usage.h"

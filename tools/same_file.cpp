@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include "platform/path.h"
+#include "platform/core/path.h"
 
 std::optional<std::string> HostPathOf(const std::string& path) {
     auto full = aqx::FullWindowsPath(path);

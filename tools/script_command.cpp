@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string>
 
-#include "platform/file.h"
-#include "platform/path.h"
-#include "platform/printable.h"
+#include "platform/core/file.h"
+#include "platform/core/path.h"
+#include "platform/core/printable.h"
 #include "script/script_check.h"
 #include "script/setup_script.h"
 #include "tools/commands.h"

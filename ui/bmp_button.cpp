@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "platform/resource.h"
+#include "platform/gfx/resource.h"
 #include "ui/button_face.h"
 #include "ui/drawing.h"
 

@@ -16,8 +16,8 @@
 //   button that has a hover cursor.
 #pragma once
 
-#include "platform/framework.h"
-#include "platform/runtime_class.h"
+#include "platform/gui/framework.h"
+#include "platform/gui/runtime_class.h"
 
 inline constexpr int kHoverCommandOffset = 1024;
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/resource.h"
+#include "platform/gfx/resource.h"
 #include "script/strings.h"
 #include "ui/bmp_button.h"
 

@@ -26,8 +26,8 @@
 // of a font specification up to 51; longer ones are cut to the limit.
 #pragma once
 
-#include "platform/cstring.h"
-#include "platform/gdi.h"
+#include "platform/core/cstring.h"
+#include "platform/gfx/gdi.h"
 #include "ui/drawing.h"
 
 class CBmpBtn;

@@ -4,7 +4,7 @@
 
 #include "image/dib.h"
 #include "image/load_image.h"
-#include "platform/resource.h"
+#include "platform/gfx/resource.h"
 #include "script/paths.h"
 #include "ui/bmp_button.h"
 

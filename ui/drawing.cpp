@@ -1,6 +1,6 @@
 #include "ui/drawing.h"
 
-#include "platform/sound.h"
+#include "platform/desktop/sound.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include <cstdint>
 
-#include "platform/gdi.h"
-#include "platform/win32.h"
+#include "platform/gfx/gdi.h"
+#include "platform/core/win32.h"
 
 // A colour value that stands for no colour: the element is not drawn.
 inline constexpr COLORREF kNoColor = 0xFFFFFFFF;

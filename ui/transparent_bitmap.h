@@ -2,8 +2,8 @@
 // mask, and draws the picture with the colour of a key pixel transparent.
 #pragma once
 
-#include "platform/cstring.h"
-#include "platform/gdi.h"
+#include "platform/core/cstring.h"
+#include "platform/gfx/gdi.h"
 #include "ui/masked_bitmap.h"
 
 class CTransparentBitmap : public CObject {

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "platform/dialog.h"
-#include "platform/runtime_class.h"
+#include "platform/gui/dialog.h"
+#include "platform/gui/runtime_class.h"
 #include "ui/button_attributes.h"
 
 namespace {

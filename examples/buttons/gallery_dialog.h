@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/framework.h"
+#include "platform/gui/framework.h"
 #include "ui/bmp_button.h"
 
 inline constexpr UINT IDD_BUTTON_GALLERY = 500;

@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "examples/buttons/gallery_dialog.h"
-#include "platform/display.h"
-#include "platform/headless.h"
+#include "platform/display/backends.h"
+#include "platform/display/headless.h"
 
 namespace headless = aqx::headless;
 
@@ -48,6 +48,7 @@ int SaveScreenshot(const std::string& path) {
         headless::ClickControl(dialog, IDCANCEL);
         return true;
     });
+    aqx::OpenDisplay();
     CButtonGallery gallery;
     gallery.DoModal();
     if (!saved) {
@@ -80,6 +81,7 @@ int main(int argc, char** argv) {
                      "without one\n");
         return kExitUsage;
     }
+    aqx::OpenDisplay();
     CButtonGallery gallery;
     gallery.DoModal();
     return 0;

@@ -7,11 +7,11 @@
 #include <sstream>
 
 #include "app/setup_dlg.h"
-#include "platform/dde.h"
-#include "platform/headless.h"
-#include "platform/ini.h"
-#include "platform/log.h"
-#include "platform/path.h"
+#include "platform/desktop/dde.h"
+#include "platform/display/headless.h"
+#include "platform/core/ini.h"
+#include "platform/core/log.h"
+#include "platform/core/path.h"
 #include "script/setup_script.h"
 #include "tests/support/desktop_fixture.h"
 

@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "platform/bundle.h"
+#include "platform/core/bundle.h"
 #include "tests/support/setup_fixture.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <fstream>
 
 #include "app/setup_dlg.h"
-#include "platform/headless.h"
-#include "platform/path.h"
-#include "platform/window_internal.h"
+#include "platform/display/headless.h"
+#include "platform/core/path.h"
+#include "platform/gui/window_internal.h"
 #include "res/resource_ids.h"
 #include "script/setup_script.h"
 #include "tests/support/headless_fixture.h"

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "examples/buttons/gallery_dialog.h"
-#include "platform/headless.h"
+#include "platform/display/headless.h"
 #include "tests/support/run_process.h"
 #include "tests/support/x11_session.h"
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "image/load_image.h"
-#include "platform/dib_format.h"
-#include "platform/resource.h"
+#include "platform/gfx/dib_format.h"
+#include "platform/gfx/resource.h"
 #include "tests/support/pictures.h"
 #include "tests/support/gdi_balance.h"
 

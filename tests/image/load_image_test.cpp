@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/log.h"
-#include "platform/resource.h"
+#include "platform/core/log.h"
+#include "platform/gfx/resource.h"
 #include "tests/support/pictures.h"
 #include "tests/support/gdi_balance.h"
 

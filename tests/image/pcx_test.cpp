@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/resource.h"
+#include "platform/gfx/resource.h"
 #include "tests/support/pictures.h"
 #include "tests/support/gdi_balance.h"
 

@@ -12,9 +12,9 @@
 
 #include <filesystem>
 
-#include "platform/ini.h"
-#include "platform/log.h"
-#include "platform/path.h"
+#include "platform/core/ini.h"
+#include "platform/core/log.h"
+#include "platform/core/path.h"
 #include "script/paths.h"
 #include "script/setup_script.h"
 #include "tests/support/temp_folder.h"

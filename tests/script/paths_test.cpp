@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "platform/path.h"
+#include "platform/core/path.h"
 #include "script/setup_script.h"
 #include "tests/support/temp_folder.h"
 

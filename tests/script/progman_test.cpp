@@ -4,9 +4,9 @@
 
 #include <filesystem>
 
-#include "platform/log.h"
-#include "platform/path.h"
-#include "platform/progman_command.h"
+#include "platform/core/log.h"
+#include "platform/core/path.h"
+#include "platform/desktop/progman_command.h"
 #include "script/paths.h"
 #include "script/setup_script.h"
 #include "tests/support/desktop_fixture.h"

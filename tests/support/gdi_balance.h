@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/gdi.h"
+#include "platform/gfx/gdi.h"
 #include "tests/support/temp_folder.h"
 
 namespace aqx::test {

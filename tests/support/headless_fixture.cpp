@@ -1,6 +1,6 @@
 #include "tests/support/headless_fixture.h"
 
-#include "platform/window_internal.h"
+#include "platform/gui/window_internal.h"
 
 namespace aqx::test {
 

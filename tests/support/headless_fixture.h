@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/headless.h"
+#include "platform/display/headless.h"
 
 namespace aqx::test {
 

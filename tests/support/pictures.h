@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/gdi.h"
+#include "platform/gfx/gdi.h"
 
 namespace aqx::test {
 

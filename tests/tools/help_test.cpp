@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/version.h"
+#include "platform/core/version.h"
 #include "tests/support/run_process.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless.h"
-#include "platform/resource.h"
+#include "platform/display/headless.h"
+#include "platform/gfx/resource.h"
 #include "tests/ui/button_fixture.h"
 #include "ui/button_face.h"
 

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/resource.h"
+#include "platform/gfx/resource.h"
 #include "tests/ui/button_fixture.h"
 
 namespace {

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "platform/headless.h"
-#include "platform/runtime_class.h"
-#include "platform/window_internal.h"
+#include "platform/display/headless.h"
+#include "platform/gui/runtime_class.h"
+#include "platform/gui/window_internal.h"
 #include "ui/button_face.h"
 
 namespace aqx::test {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/framework.h"
+#include "platform/gui/framework.h"
 #include "tests/support/desktop_fixture.h"
 #include "tests/support/pictures.h"
 #include "ui/bmp_button.h"

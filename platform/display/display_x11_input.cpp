@@ -1,0 +1,287 @@
+// The X11 display's input: events turned into the window system's input, and the wait for
+// them.
+#include <poll.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <map>
+
+#include "platform/display/display_x11.h"
+#include "platform/core/log.h"
+
+#include <X11/keysym.h>
+#undef CursorShape
+
+namespace aqx::x11 {
+namespace {
+
+// The virtual key of an unshifted key symbol; 0 for keys the window system has no use for.
+UINT VirtualKeyOf(KeySym symbol) {
+    if (symbol >= XK_a && symbol <= XK_z)
+        return static_cast<UINT>('A' + (symbol - XK_a));
+    if (symbol >= XK_A && symbol <= XK_Z)
+        return static_cast<UINT>(symbol);
+    if (symbol >= XK_0 && symbol <= XK_9)
+        return static_cast<UINT>(symbol);
+    if (symbol >= XK_F1 && symbol <= XK_F12)
+        return static_cast<UINT>(0x70 + (symbol - XK_F1));
+    static const std::map<KeySym, UINT> kKeys = {
+        {XK_Return, VK_RETURN},
+        {XK_KP_Enter, VK_RETURN},
+        {XK_Tab, VK_TAB},
+        {XK_ISO_Left_Tab, VK_TAB},
+        {XK_Escape, VK_ESCAPE},
+        {XK_space, VK_SPACE},
+        {XK_BackSpace, VK_BACK},
+        {XK_Delete, VK_DELETE},
+        {XK_KP_Delete, VK_DELETE},
+        {XK_Left, VK_LEFT},
+        {XK_KP_Left, VK_LEFT},
+        {XK_Up, VK_UP},
+        {XK_KP_Up, VK_UP},
+        {XK_Right, VK_RIGHT},
+        {XK_KP_Right, VK_RIGHT},
+        {XK_Down, VK_DOWN},
+        {XK_KP_Down, VK_DOWN},
+        {XK_Home, VK_HOME},
+        {XK_KP_Home, VK_HOME},
+        {XK_End, VK_END},
+        {XK_KP_End, VK_END},
+        {XK_Prior, VK_PRIOR},
+        {XK_KP_Prior, VK_PRIOR},
+        {XK_Next, VK_NEXT},
+        {XK_KP_Next, VK_NEXT},
+        {XK_Shift_L, VK_SHIFT},
+        {XK_Shift_R, VK_SHIFT},
+        {XK_Control_L, VK_CONTROL},
+        {XK_Control_R, VK_CONTROL},
+        {XK_Alt_L, VK_MENU},
+        {XK_Alt_R, VK_MENU},
+        {XK_Meta_L, VK_MENU},
+        {XK_Meta_R, VK_MENU},
+        // The punctuation keys of a US keyboard, by their Windows codes.
+        {XK_semicolon, 0xBA},
+        {XK_equal, 0xBB},
+        {XK_comma, 0xBC},
+        {XK_minus, 0xBD},
+        {XK_period, 0xBE},
+        {XK_slash, 0xBF},
+        {XK_grave, 0xC0},
+        {XK_bracketleft, 0xDB},
+        {XK_backslash, 0xDC},
+        {XK_bracketright, 0xDD},
+        {XK_apostrophe, 0xDE},
+    };
+    auto found = kKeys.find(symbol);
+    return found == kKeys.end() ? 0 : found->second;
+}
+
+// The character a key press types. The editing keys give the control characters Windows
+// gives them; other keys give what the keyboard map says, when it is one printable byte.
+char CharacterOf(UINT key, const char* text, int length) {
+    switch (key) {
+        case VK_RETURN:
+            return '\r';
+        case VK_TAB:
+            return '\t';
+        case VK_ESCAPE:
+            return 27;
+        case VK_BACK:
+            return '\b';
+        case VK_DELETE:
+            return 0;
+        default:
+            break;
+    }
+    if (length != 1)
+        return 0;
+    auto byte = static_cast<unsigned char>(text[0]);
+    return byte >= 0x20 && byte != 0x7F ? static_cast<char>(byte) : 0;
+}
+
+}  // namespace
+
+DWORD X11Display::Now() {
+    auto since = std::chrono::steady_clock::now().time_since_epoch();
+    return static_cast<DWORD>(std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
+}
+
+void X11Display::Wait(int timeout) {
+    DWORD start = Now();
+    for (;;) {
+        if (DrainEvents())
+            return;
+        int remaining = -1;
+        if (timeout >= 0) {
+            remaining = timeout - static_cast<int>(Now() - start);
+            if (remaining <= 0)
+                return;
+        }
+        pollfd connection{ConnectionNumber(m_display), POLLIN, 0};
+        int ready = ::poll(&connection, 1, remaining);
+        if (ready == 0)
+            return;
+        if (ready < 0 && errno != EINTR) {
+            Log(LogLevel::error, "X11: cannot wait for the display: %s", std::strerror(errno));
+            return;
+        }
+        // A closed connection shows as readable; XPending then reports it (Xlib ends the
+        // process through its I/O error handler, as there is nothing left to show on).
+    }
+}
+
+// Handles every event that has arrived; true when any of it went to the window system.
+bool X11Display::DrainEvents() {
+    bool delivered = false;
+    XFlush(m_display);
+    while (XPending(m_display) > 0) {
+        XEvent event;
+        XNextEvent(m_display, &event);
+        delivered = Handle(event) || delivered;
+    }
+    XFlush(m_display);
+    return delivered;
+}
+
+bool X11Display::Handle(XEvent& event) {
+    if (event.type == MappingNotify) {
+        // xdotool types characters missing from the keymap by remapping a spare key.
+        XRefreshKeyboardMapping(&event.xmapping);
+        return false;
+    }
+    HWND window = WindowOf(event.xany.window);
+    NativeWindow* native = Find(window);
+    if (!native || !Data(window))
+        return false;
+    switch (event.type) {
+        case Expose: {
+            const XExposeEvent& expose = event.xexpose;
+            if (WindowData* data = Data(window); data->surface)
+                Put(*native, *data->surface,
+                    {expose.x, expose.y, expose.x + expose.width, expose.y + expose.height});
+            return false;
+        }
+        case ConfigureNotify:
+            return Configured(window, *native, event.xconfigure);
+        case MapNotify:
+            native->viewable = true;
+            if (GetActiveWindow() == window)
+                Focus(window, *native);
+            return false;
+        case UnmapNotify:
+            native->viewable = false;
+            if (m_focused == window)
+                m_focused = nullptr;
+            return false;
+        case ReparentNotify:
+            native->reparented = event.xreparent.parent != m_root;
+            return false;
+        case DestroyNotify:
+            // Destroyed by another client: the window is gone from the screen, which a user
+            // can only take as closing it. If it stays, its next change makes a new X window.
+            m_byId.erase(native->id);
+            m_windows.erase(window);
+            if (m_focused == window)
+                m_focused = nullptr;
+            InputClose(window);
+            return true;
+        case ClientMessage:
+            if (event.xclient.message_type != m_atoms[wmProtocols] ||
+                static_cast<Atom>(event.xclient.data.l[0]) != m_atoms[wmDeleteWindow])
+                return false;
+            InputClose(window);
+            return true;
+        case KeyPress:
+            return Key(window, event.xkey, true);
+        case KeyRelease:
+            return Key(window, event.xkey, false);
+        case ButtonPress:
+            return Button(window, event.xbutton, true);
+        case ButtonRelease:
+            return Button(window, event.xbutton, false);
+        case MotionNotify:
+            InputMouse(window, MouseAction::move, {event.xmotion.x, event.xmotion.y});
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool X11Display::Configured(HWND window, NativeWindow& native, const XConfigureEvent& event) {
+    // Where the window lies: the server's word when it is still a child of the root, the
+    // window manager's (a synthetic event, in root coordinates) once it sits in a frame.
+    if (event.send_event || !native.reparented) {
+        POINT origin{event.x, event.y};
+        if (origin.x != native.position.x || origin.y != native.position.y) {
+            native.position = origin;
+            WindowData* data = Data(window);
+            RECT insets = NonClientInsets(data->style, data->exStyle);
+            OffsetRect(&data->rect, origin.x - insets.left - data->rect.left,
+                       origin.y - insets.top - data->rect.top);
+        }
+    }
+    SIZE size{event.width, event.height};
+    auto& pending = native.pendingSizes;
+    auto ours = std::find_if(pending.begin(), pending.end(),
+                             [&](SIZE asked) { return SameSize(asked, size); });
+    if (ours != pending.end()) {
+        pending.erase(pending.begin(), ours + 1);
+        return false;
+    }
+    pending.clear();
+    if (SameSize(size, native.size))
+        return false;
+    native.size = size;
+    InputResized(window, size.cx, size.cy);
+    return true;
+}
+
+bool X11Display::Key(HWND window, XKeyEvent& event, bool down) {
+    char text[8] = "";
+    KeySym typed = 0;
+    int length = XLookupString(&event, text, sizeof text, &typed, nullptr);
+    UINT key = VirtualKeyOf(XLookupKeysym(&event, 0));
+    // The state holds the modifiers as they were before this event.
+    bool shift = key == VK_SHIFT ? down : (event.state & ShiftMask) != 0;
+    bool control = key == VK_CONTROL ? down : (event.state & ControlMask) != 0;
+    bool alt = key == VK_MENU ? down : (event.state & Mod1Mask) != 0;
+    char character = down && !control ? CharacterOf(key, text, length) : 0;
+    if (!key && !character)
+        return false;
+    if (key)
+        InputKey(window, key, down, shift, control, alt);
+    // With Alt held the window system makes it WM_SYSCHAR, for the dialog's mnemonics.
+    if (character)
+        InputChar(window, character);
+    return true;
+}
+
+bool X11Display::Button(HWND window, const XButtonEvent& event, bool down) {
+    MouseAction action;
+    switch (event.button) {
+        case Button1:
+            action = down ? MouseAction::leftDown : MouseAction::leftUp;
+            break;
+        case Button3:
+            action = down ? MouseAction::rightDown : MouseAction::rightUp;
+            break;
+        case Button4:
+            if (!down)
+                return false;
+            action = MouseAction::wheelUp;
+            break;
+        case Button5:
+            if (!down)
+                return false;
+            action = MouseAction::wheelDown;
+            break;
+        default:
+            return false;
+    }
+    InputMouse(window, action, {event.x, event.y});
+    return true;
+}
+
+}  // namespace aqx::x11
