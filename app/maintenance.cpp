@@ -15,6 +15,7 @@
 #include "lzhuf/qx10_file.h"
 #include "platform/core/log.h"
 #include "platform/core/printable.h"
+#include "platform/core/path.h"
 #include "script/paths.h"
 #include "script/setup_script.h"
 

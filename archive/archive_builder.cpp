@@ -7,17 +7,13 @@
 
 #include "archive/entry_name.h"
 #include "platform/core/path.h"
+#include "platform/core/little_endian.h"
 
 namespace aqx {
 namespace {
 
 constexpr std::uint64_t kLargestOffset = 0xFFFFFFFFu;
 constexpr UINT kReadBlock = 1 << 20;
-
-void StoreLittleEndian(std::string& out, DWORD value) {
-    for (int i = 0; i < 4; ++i)
-        out += static_cast<char>(value >> (8 * i));
-}
 
 }  // namespace
 
@@ -155,16 +151,16 @@ bool ArchiveBuilder::Finish(std::string& error) {
             archive.Write(PackedMagic(m_nKind), 8);
         std::uint64_t tableOffset = archive.SeekToEnd();
         std::string table;
-        StoreLittleEndian(table, static_cast<DWORD>(m_names.size()));
+        AppendLe32(table, static_cast<DWORD>(m_names.size()));
         for (const auto& name : m_names) {
-            StoreLittleEndian(table, static_cast<DWORD>(name.size()));
+            AppendLe32(table, static_cast<DWORD>(name.size()));
             table += name;
         }
         if (tableOffset > kLargestOffset || tableOffset + table.size() + 4 > kLargestOffset) {
             error = "the archive would pass 4 GB";
             return false;
         }
-        StoreLittleEndian(table, static_cast<DWORD>(tableOffset));
+        AppendLe32(table, static_cast<DWORD>(tableOffset));
         archive.Write(table.data(), static_cast<UINT>(table.size()));
         archive.Close();
         CFile::Rename(m_strTemp.c_str(), m_strTarget.c_str());

@@ -6,15 +6,12 @@
 
 #include "archive/entry_name.h"
 #include "archive/lzw_file.h"
+#include "platform/core/little_endian.h"
 
 namespace aqx {
 namespace {
 
 constexpr std::int64_t kFirstHeader = 8;
-
-DWORD LoadLittleEndian(const BYTE* bytes) {
-    return DWORD{bytes[0]} | DWORD{bytes[1]} << 8 | DWORD{bytes[2]} << 16 | DWORD{bytes[3]} << 24;
-}
 
 std::string Count(std::uint64_t value, const char* unit, const char* units = nullptr) {
     std::string plural = units ? units : std::string(unit) + "s";
@@ -59,7 +56,7 @@ class ArchiveReader::Cursor {
         BYTE bytes[4];
         if (!Read(bytes, sizeof bytes))
             return false;
-        value = LoadLittleEndian(bytes);
+        value = LoadLe32(bytes);
         return true;
     }
 
@@ -208,8 +205,8 @@ void ArchiveReader::WalkEntries() {
             m_strProblem = "the entries end in the middle of a header before the name table";
             break;
         }
-        DWORD unpacked = LoadLittleEndian(fields);
-        DWORD packed = LoadLittleEndian(fields + 4);
+        DWORD unpacked = LoadLe32(fields);
+        DWORD packed = LoadLe32(fields + 4);
         if (packed > headers.Left()) {
             m_nBrokenAt = found;
             break;
@@ -246,8 +243,8 @@ bool ArchiveReader::Next(ArchiveEntry& entry) {
     entry.headerOffset = m_pHeaders->Position();
     BYTE fields[8] = {};
     m_pHeaders->Read(fields, sizeof fields);
-    entry.unpackedSize = LoadLittleEndian(fields);
-    entry.packedSize = LoadLittleEndian(fields + 4);
+    entry.unpackedSize = LoadLe32(fields);
+    entry.packedSize = LoadLe32(fields + 4);
     m_pHeaders->Skip(entry.packedSize);
     if (entry.index == m_nBrokenAt) {
         entry.problem = "its packed size (" + std::to_string(entry.packedSize) +

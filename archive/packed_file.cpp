@@ -8,22 +8,17 @@
 #include "archive/lzss_file.h"
 #include "archive/lzw_file.h"
 #include "archive/stored_file.h"
+#include "platform/core/little_endian.h"
 
 DWORD g_archiveBase = 0;
+
+using aqx::LoadLe32;
+using aqx::StoreLe32;
 
 namespace {
 
 constexpr const char* kMagics[] = {"QXFFHUFF", "QXFFLZSS", "QXFFLZW "};
 constexpr UINT kModeCreateWrite = CFile::modeCreate | CFile::modeWrite;
-
-DWORD LoadLittleEndian(const BYTE* bytes) {
-    return DWORD{bytes[0]} | DWORD{bytes[1]} << 8 | DWORD{bytes[2]} << 16 | DWORD{bytes[3]} << 24;
-}
-
-void StoreLittleEndian(BYTE* bytes, DWORD value) {
-    for (int i = 0; i < 4; ++i)
-        bytes[i] = static_cast<BYTE>(value >> (8 * i));
-}
 
 }  // namespace
 
@@ -153,8 +148,8 @@ void CPackedFile::Close() {
     if (!sizes.Open(m_szPath, CFile::modeWrite, &error))
         throw error;
     BYTE fields[8];
-    StoreLittleEndian(fields, m_nUnpackedSize);
-    StoreLittleEndian(fields + 4, m_nPackedSize);
+    StoreLe32(fields, m_nUnpackedSize);
+    StoreLe32(fields + 4, m_nPackedSize);
     sizes.Seek(m_nHeaderPos, CFile::begin);
     sizes.Write(fields, sizeof fields);
     sizes.Close();
@@ -187,8 +182,8 @@ bool CPackedFile::ReadSizesAt(std::int64_t position, DWORD& unpacked, DWORD& pac
     BYTE fields[8];
     if (ReadAt(fields, sizeof fields, position) < sizeof fields)
         return false;
-    unpacked = LoadLittleEndian(fields);
-    packed = LoadLittleEndian(fields + 4);
+    unpacked = LoadLe32(fields);
+    packed = LoadLe32(fields + 4);
     return true;
 }
 

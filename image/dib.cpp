@@ -7,6 +7,10 @@
 
 #include "platform/gfx/dib_format.h"
 #include "platform/gfx/resource.h"
+#include "platform/core/little_endian.h"
+
+using aqx::LoadLe32;
+using aqx::LoadLe16;
 
 namespace {
 
@@ -17,19 +21,12 @@ constexpr DWORD kChunkBytes = 32767;
 constexpr DWORD kResource256TableBytes = 256 * 4;
 constexpr WORD kPaletteVersion = 0x300;
 
-DWORD ReadDword(const BYTE* bytes) {
-    return bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<DWORD>(bytes[3]) << 24);
-}
-WORD ReadWord(const BYTE* bytes) {
-    return static_cast<WORD>(bytes[0] | (bytes[1] << 8));
-}
-
 bool IsCoreHeader(const BYTE* dib) {
-    return ReadDword(dib) == 12;
+    return LoadLe32(dib) == 12;
 }
 
 DWORD MaskBytes(const BYTE* dib) {
-    return ReadDword(dib) == 40 && ReadDword(dib + 16) == BI_BITFIELDS ? 12 : 0;
+    return LoadLe32(dib) == 40 && LoadLe32(dib + 16) == BI_BITFIELDS ? 12 : 0;
 }
 
 // Where the parts of a bitmap file go in its packed DIB: the headers and as much of the
@@ -116,9 +113,9 @@ HBITMAP CreateOnScreen(const BYTE* info, const BYTE* pixels, HPALETTE palette) {
 
 WORD DibColorCount(const void* dib) {
     const auto* bytes = static_cast<const BYTE*>(dib);
-    WORD bitCount = IsCoreHeader(bytes) ? ReadWord(bytes + 10) : ReadWord(bytes + 14);
+    WORD bitCount = IsCoreHeader(bytes) ? LoadLe16(bytes + 10) : LoadLe16(bytes + 14);
     if (!IsCoreHeader(bytes)) {
-        DWORD used = ReadDword(bytes + 32);
+        DWORD used = LoadLe32(bytes + 32);
         if (used != 0)
             return static_cast<WORD>(used);
     }
@@ -141,7 +138,7 @@ DWORD DibColorTableBytes(const void* dib) {
 
 BYTE* DibPixelData(void* dib) {
     auto* bytes = static_cast<BYTE*>(dib);
-    return bytes + ReadDword(bytes) + MaskBytes(bytes) + DibColorTableBytes(dib);
+    return bytes + LoadLe32(bytes) + MaskBytes(bytes) + DibColorTableBytes(dib);
 }
 
 const char* DibFileErrorText(DibFileError error) {
@@ -200,7 +197,7 @@ HGLOBAL LoadDibFromFile(LPCSTR path, DibFileError* error) {
         BYTE fileHeader[kFileHeaderBytes];
         if (length < kFileHeaderBytes ||
             file.Read(fileHeader, kFileHeaderBytes) != kFileHeaderBytes ||
-            ReadWord(fileHeader) != kBitmapSignature) {
+            LoadLe16(fileHeader) != kBitmapSignature) {
             why = DibFileError::notBitmap;
             return nullptr;
         }
@@ -209,7 +206,7 @@ HGLOBAL LoadDibFromFile(LPCSTR path, DibFileError* error) {
         // colour table and the pixels or after the pixels are left unread.
         BYTE header[kLargestHeaderBytes] = {};
         UINT probed = file.Read(header, kLargestHeaderBytes);
-        auto layout = PlanFile(header, probed, ReadDword(fileHeader + 10), length, why);
+        auto layout = PlanFile(header, probed, LoadLe32(fileHeader + 10), length, why);
         if (!layout)
             return nullptr;
         HGLOBAL block = GlobalAlloc(GHND, static_cast<std::size_t>(layout->blockBytes));
@@ -251,7 +248,7 @@ HPALETTE MakeDibPalette(HGLOBAL dib) {
     WORD count = DibColorCount(bytes);
     DWORD entryBytes = IsCoreHeader(bytes) ? 3 : 4;
     HPALETTE palette =
-        MakePaletteFromTable(bytes + ReadDword(bytes) + MaskBytes(bytes), count, entryBytes);
+        MakePaletteFromTable(bytes + LoadLe32(bytes) + MaskBytes(bytes), count, entryBytes);
     GlobalUnlock(dib);
     return palette;
 }

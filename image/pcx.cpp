@@ -7,6 +7,10 @@
 
 #include "platform/gfx/dib_format.h"
 #include "platform/gfx/resource.h"
+#include "platform/core/little_endian.h"
+
+using aqx::LoadLe32;
+using aqx::LoadLe16;
 
 namespace {
 
@@ -26,10 +30,6 @@ const BYTE kBuiltInColors[16][3] = {
     {0xC0, 0xC0, 0xC0}, {0x00, 0x00, 0xFF}, {0x00, 0xFF, 0x00}, {0x00, 0xFF, 0xFF},
     {0xFF, 0x00, 0x00}, {0xFF, 0x00, 0xFF}, {0xFF, 0xFF, 0x00}, {0xFF, 0xFF, 0xFF},
 };
-
-WORD ReadWord(const BYTE* bytes) {
-    return static_cast<WORD>(bytes[0] | (bytes[1] << 8));
-}
 
 enum class Layout { monochrome, packed16, planar16, indexed256, trueColor, unsupported };
 
@@ -68,11 +68,11 @@ PcxShape ShapeOf(const BYTE* header) {
     int planes = header[65];
     shape.layout = LayoutOf(header[3], planes);
     shape.bitsPerPixel = header[3];
-    shape.width = ReadWord(header + 8) - ReadWord(header + 4) + 1;
-    shape.height = ReadWord(header + 10) - ReadWord(header + 6) + 1;
+    shape.width = LoadLe16(header + 8) - LoadLe16(header + 4) + 1;
+    shape.height = LoadLe16(header + 10) - LoadLe16(header + 6) + 1;
     shape.bits = header[3] * planes;
     shape.colorCount = shape.bits == 24 ? 0 : 1 << std::min(shape.bits, 8);
-    shape.bytesPerLine = ReadWord(header + 66);
+    shape.bytesPerLine = LoadLe16(header + 66);
     shape.scanlineBytes = shape.bytesPerLine * planes;
     shape.dibBitCount = shape.bits;
     shape.stride = (static_cast<DWORD>(shape.bits) * shape.width + 31) / 32 * 4;
@@ -317,8 +317,8 @@ void DiscardBlock(DibBlock& block) {
 int CheckPcxHeader(const BYTE* header) {
     if (header[0] != kManufacturer || header[2] != kRunLengthEncoding)
         return kPcxBadHeader;
-    if (ReadWord(header + 8) < ReadWord(header + 4) ||
-        ReadWord(header + 10) < ReadWord(header + 6)) {
+    if (LoadLe16(header + 8) < LoadLe16(header + 4) ||
+        LoadLe16(header + 10) < LoadLe16(header + 6)) {
         return kPcxBadHeader;
     }
     int bits = header[3] * header[65];

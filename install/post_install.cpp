@@ -5,7 +5,7 @@
 #include "engine/transaction.h"
 #include "platform/core/log.h"
 #include "script/setup_script.h"
-#include "script/strings.h"
+#include "platform/core/strings.h"
 
 namespace {
 

@@ -5,16 +5,7 @@
 #include "platform/core/file.h"
 #include "platform/core/path.h"
 #include "script/setup_script.h"
-#include "script/strings.h"
-
-void GetSourceFolder(CString& out) {
-    // Room for any host path: a cut-off module path would name the wrong folder.
-    std::vector<char> module(4096);
-    DWORD length = GetModuleFileNameA(nullptr, module.data(), static_cast<DWORD>(module.size()));
-    CString path(module.data(), static_cast<int>(length));
-    int lastSeparator = path.ReverseFind('\\');
-    out = lastSeparator < 0 ? path : path.Left(lastSeparator + 1);
-}
+#include "platform/core/strings.h"
 
 CString ExpandScriptMacros(const CString& text) {
     char windows[256] = {}, system[256] = {};

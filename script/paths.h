@@ -3,9 +3,6 @@
 
 #include "platform/core/cstring.h"
 
-// The folder of the running installer with a trailing backslash: the distribution folder.
-void GetSourceFolder(CString& out);
-
 // text with "$(Windows)", "$(System)", "$(Destination)" and "$(Source)" replaced, in that
 // order and each over the whole text, without regard to case. "$(Destination)" is the
 // script's "General" / "Destination"; "$(Source)" is the source folder without its backslash.

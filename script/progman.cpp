@@ -11,7 +11,7 @@
 #include "platform/desktop/progman_command.h"
 #include "platform/desktop/shell.h"
 #include "script/setup_script.h"
-#include "script/strings.h"
+#include "platform/core/strings.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "script/strings.h"
+#include "platform/core/strings.h"
 
 ScriptLine ParseScriptLine(std::string& line, bool inSection) {
     ScriptLine result;

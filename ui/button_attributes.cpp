@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/gfx/resource.h"
-#include "script/strings.h"
+#include "platform/core/strings.h"
 #include "ui/bmp_button.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "image/dib.h"
 #include "image/load_image.h"
 #include "platform/gfx/resource.h"
-#include "script/paths.h"
+#include "platform/core/path.h"
 #include "ui/bmp_button.h"
 
 namespace {

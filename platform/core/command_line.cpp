@@ -6,24 +6,13 @@
 
 #include "platform/core/cstring.h"
 #include "platform/core/path.h"
+#include "platform/core/strings.h"
 
 namespace aqx {
 namespace {
 
 bool IsBlank(char ch) {
     return ch == ' ' || ch == '\t';
-}
-
-std::string_view TrimLeft(std::string_view text) {
-    while (!text.empty() && IsBlank(text.front()))
-        text.remove_prefix(1);
-    return text;
-}
-
-std::string_view TrimRight(std::string_view text) {
-    while (!text.empty() && IsBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
 }
 
 // The length of the text up to and including the first ".exe" that ends a word.
@@ -109,7 +98,7 @@ std::vector<std::string> SplitWindowsArguments(std::string_view text) {
 
 CommandLine ReadCommandLine(std::string_view text, const NameQueries& queries) {
     CommandLine line;
-    text = TrimLeft(text);
+    text = TrimStart(text);
     std::string_view rest;
     if (!text.empty() && text.front() == '"') {
         std::size_t close = text.find('"', 1);
@@ -121,8 +110,8 @@ CommandLine ReadCommandLine(std::string_view text, const NameQueries& queries) {
         line.program = std::string(text.substr(0, length));
         rest = text.substr(length);
     }
-    rest = TrimLeft(rest);
-    std::string_view whole = TrimRight(rest);
+    rest = TrimStart(rest);
+    std::string_view whole = TrimEnd(rest);
     if (whole.empty())
         return line;
     if (queries.namesFileOrFolder(whole)) {

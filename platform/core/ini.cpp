@@ -13,38 +13,31 @@
 #include "platform/core/cstring.h"
 #include "platform/core/file.h"
 #include "platform/core/path.h"
+#include "platform/core/strings.h"
 
 namespace aqx {
 namespace {
 
-std::string_view Trim(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
-        text.remove_suffix(1);
-    return text;
-}
-
 // The section a line opens, or nullopt for any other line.
 std::optional<std::string_view> SectionOf(std::string_view line) {
-    line = Trim(line);
+    line = TrimLine(line);
     if (line.empty() || line.front() != '[')
         return std::nullopt;
     std::size_t close = line.find(']');
     if (close == std::string_view::npos)
         return std::nullopt;
-    return Trim(line.substr(1, close - 1));
+    return TrimLine(line.substr(1, close - 1));
 }
 
 // The key a line assigns, or nullopt.
 std::optional<std::string_view> KeyOf(std::string_view line) {
-    std::string_view trimmed = Trim(line);
+    std::string_view trimmed = TrimLine(line);
     if (trimmed.empty() || trimmed.front() == ';')
         return std::nullopt;
     std::size_t equals = trimmed.find('=');
     if (equals == std::string_view::npos)
         return std::nullopt;
-    return Trim(trimmed.substr(0, equals));
+    return TrimLine(trimmed.substr(0, equals));
 }
 
 std::string Failure(const char* what, const std::string& name, int error) {
@@ -120,7 +113,7 @@ std::optional<std::string> IniDocument::Get(std::string_view section, std::strin
     if (!line)
         return std::nullopt;
     std::string_view text = m_lines[*line];
-    return std::string(Trim(text.substr(text.find('=') + 1)));
+    return std::string(TrimLine(text.substr(text.find('=') + 1)));
 }
 
 bool IniDocument::Set(std::string_view section, std::string_view key,
@@ -130,7 +123,7 @@ bool IniDocument::Set(std::string_view section, std::string_view key,
     if (!range) {
         if (!value)
             return false;
-        if (!m_lines.empty() && !Trim(m_lines.back()).empty())
+        if (!m_lines.empty() && !TrimLine(m_lines.back()).empty())
             m_lines.emplace_back();
         m_lines.push_back(std::string("[").append(section).append("]"));
         m_lines.push_back(assignment);
@@ -151,7 +144,7 @@ bool IniDocument::Set(std::string_view section, std::string_view key,
         return false;
     // After the section's last non-blank line, so blank lines between sections stay.
     std::size_t at = range->end;
-    while (at > range->header + 1 && Trim(m_lines[at - 1]).empty())
+    while (at > range->header + 1 && TrimLine(m_lines[at - 1]).empty())
         --at;
     m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(at), assignment);
     if (at == m_lines.size() - 1)
@@ -165,7 +158,7 @@ void IniDocument::RemoveSection(std::string_view section) {
         return;
     // A section at the end goes with the blank line that Set puts before a section it adds.
     std::size_t from = range->header;
-    if (range->end == m_lines.size() && from > 0 && Trim(m_lines[from - 1]).empty())
+    if (range->end == m_lines.size() && from > 0 && TrimLine(m_lines[from - 1]).empty())
         --from;
     m_lines.erase(m_lines.begin() + static_cast<std::ptrdiff_t>(from),
                   m_lines.begin() + static_cast<std::ptrdiff_t>(range->end));
@@ -176,7 +169,7 @@ bool IniDocument::SectionIsEmpty(std::string_view section) const {
     if (!range)
         return true;
     for (std::size_t i = range->header + 1; i < range->end; ++i) {
-        std::string_view line = Trim(m_lines[i]);
+        std::string_view line = TrimLine(m_lines[i]);
         if (!line.empty() && line.front() != ';')
             return false;
     }
@@ -185,7 +178,7 @@ bool IniDocument::SectionIsEmpty(std::string_view section) const {
 
 bool IniDocument::IsBlank() const {
     return std::all_of(m_lines.begin(), m_lines.end(),
-                       [](const std::string& line) { return Trim(line).empty(); });
+                       [](const std::string& line) { return TrimLine(line).empty(); });
 }
 
 bool EditIniFile(int folder, const std::string& name, const std::string& tempName,

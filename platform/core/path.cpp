@@ -628,3 +628,12 @@ int _findclose(std::intptr_t handle) {
     std::lock_guard lock(g_searchMutex);
     return g_searches.erase(handle) ? 0 : -1;
 }
+
+void GetSourceFolder(CString& out) {
+    // Room for any host path: a cut-off module path would name the wrong folder.
+    std::vector<char> module(4096);
+    DWORD length = GetModuleFileNameA(nullptr, module.data(), static_cast<DWORD>(module.size()));
+    CString path(module.data(), static_cast<int>(length));
+    int lastSeparator = path.ReverseFind('\\');
+    out = lastSeparator < 0 ? path : path.Left(lastSeparator + 1);
+}

@@ -105,3 +105,9 @@ struct _finddata_t {
 std::intptr_t _findfirst(const char* filespec, _finddata_t* data);
 int _findnext(std::intptr_t handle, _finddata_t* data);
 int _findclose(std::intptr_t handle);
+
+class CString;
+
+// The folder of the running program with a trailing backslash; for the installer, the
+// distribution folder (a bundle's too: its program's path runs through the bundle).
+void GetSourceFolder(CString& out);

@@ -3,19 +3,12 @@
 #include <cstdint>
 
 #include "platform/core/file.h"
+#include "platform/core/strings.h"
 
 namespace aqx {
 namespace {
 
 constexpr std::size_t kMaximumEntryBytes = 1 << 20;
-
-std::string_view Trim(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
-        text.remove_suffix(1);
-    return text;
-}
 
 // The characters that make an Exec argument need quotes.
 bool IsReserved(char ch) {
@@ -64,7 +57,7 @@ std::optional<DesktopEntry> ReadDesktopEntry(const std::string& hostPath) {
     std::string_view text = *data;
     while (!text.empty()) {
         std::size_t end = text.find('\n');
-        std::string_view line = Trim(text.substr(0, end));
+        std::string_view line = TrimLine(text.substr(0, end));
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
         if (line.empty() || line.front() == '#')
             continue;
@@ -76,11 +69,11 @@ std::optional<DesktopEntry> ReadDesktopEntry(const std::string& hostPath) {
         std::size_t equals = line.find('=');
         if (!inGroup || equals == std::string_view::npos)
             continue;
-        std::string key(Trim(line.substr(0, equals)));
+        std::string key(TrimLine(line.substr(0, equals)));
         // Localised values ("Name[de]") are not what a launcher runs or a lookup needs.
         if (key.empty() || key.find('[') != std::string::npos)
             continue;
-        entry.values.emplace(std::move(key), UnescapeDesktopValue(Trim(line.substr(equals + 1))));
+        entry.values.emplace(std::move(key), UnescapeDesktopValue(TrimLine(line.substr(equals + 1))));
     }
     if (!sawGroup)
         return std::nullopt;

@@ -11,19 +11,12 @@
 #include "platform/desktop/desktop_entry.h"
 #include "platform/core/process.h"
 #include "platform/core/xdg.h"
+#include "platform/core/strings.h"
 
 namespace aqx {
 namespace {
 
 constexpr std::size_t kMaximumListBytes = 16 << 20;
-
-std::string_view Trim(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
-        text.remove_suffix(1);
-    return text;
-}
 
 std::vector<std::string> ReadLines(const std::string& hostPath) {
     std::vector<std::string> lines;
@@ -42,7 +35,7 @@ std::vector<std::string> ReadLines(const std::string& hostPath) {
         std::size_t end = data.find('\n', start);
         if (end == std::string::npos)
             end = data.size();
-        lines.emplace_back(Trim(std::string_view(data).substr(start, end - start)));
+        lines.emplace_back(TrimLine(std::string_view(data).substr(start, end - start)));
         start = end + 1;
     }
     return lines;
@@ -124,12 +117,12 @@ std::vector<std::string> ListedIds(const std::vector<std::string>& lines, std::s
         }
         std::size_t equals = line.find('=');
         if (!inGroup || equals == std::string::npos ||
-            Trim(std::string_view(line).substr(0, equals)) != mimeType)
+            TrimLine(std::string_view(line).substr(0, equals)) != mimeType)
             continue;
         std::string_view values = std::string_view(line).substr(equals + 1);
         while (!values.empty()) {
             std::size_t semicolon = values.find(';');
-            std::string_view id = Trim(values.substr(0, semicolon));
+            std::string_view id = TrimLine(values.substr(0, semicolon));
             if (!id.empty())
                 ids.emplace_back(id);
             if (semicolon == std::string_view::npos)

@@ -2,25 +2,22 @@
 
 #include <cctype>
 
+#include "platform/core/strings.h"
+
 namespace aqx {
 namespace {
 
+// Blanks between a command's parts, line ends included.
+constexpr std::string_view kProgmanBlanks = " \t\r\n";
+
 bool IsBlank(char ch) {
-    return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n';
+    return kProgmanBlanks.find(ch) != std::string_view::npos;
 }
 
 std::size_t SkipBlanks(std::string_view text, std::size_t at) {
     while (at < text.size() && IsBlank(text[at]))
         ++at;
     return at;
-}
-
-std::string_view Trim(std::string_view text) {
-    while (!text.empty() && IsBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
 }
 
 // Reads the arguments after "(" up to the ")" that the closing "]" follows; at is left on
@@ -41,7 +38,7 @@ bool ReadArguments(std::string_view text, std::size_t& at, std::vector<std::stri
             std::size_t after = SkipBlanks(text, at + 1);
             if (after < text.size() && text[after] == ']') {
                 // "()" has no arguments; "(,)" has two empty ones.
-                if (!arguments.empty() || !Trim(argument).empty())
+                if (!arguments.empty() || !Trim(argument, kProgmanBlanks).empty())
                     arguments.push_back(std::move(argument));
                 at = after;
                 return true;
@@ -81,7 +78,7 @@ std::optional<std::vector<ProgmanCommand>> ParseProgmanCommands(std::string_view
 }
 
 std::string ProgmanName(std::string_view argument) {
-    argument = Trim(argument);
+    argument = Trim(argument, kProgmanBlanks);
     if (argument.size() < 2 || argument.front() != '"')
         return std::string(argument);
     std::string name;

@@ -8,17 +8,14 @@
 
 #include "platform/gfx/dib_format.h"
 #include "platform/gfx/gdi_objects.h"
+#include "platform/core/little_endian.h"
 
 using namespace aqx::gdi;
 
-namespace {
+using aqx::LoadLe32;
+using aqx::LoadLe16;
 
-DWORD ReadDword(const BYTE* bytes) {
-    return bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<DWORD>(bytes[3]) << 24);
-}
-WORD ReadWord(const BYTE* bytes) {
-    return static_cast<WORD>(bytes[0] | (bytes[1] << 8));
-}
+namespace {
 
 bool KnownInfoHeaderSize(DWORD size) {
     return size == 40 || size == 52 || size == 56 || size == 108 || size == 124;
@@ -62,13 +59,13 @@ std::optional<DibFormat> ReadDibFormat(const void* info, std::size_t available) 
     if (!bytes || available < 12)
         return std::nullopt;
     DibFormat format;
-    format.headerBytes = ReadDword(bytes);
+    format.headerBytes = LoadLe32(bytes);
     if (format.headerBytes == 12) {
-        format.width = ReadWord(bytes + 4);
-        format.height = ReadWord(bytes + 6);
-        format.bitCount = ReadWord(bytes + 10);
+        format.width = LoadLe16(bytes + 4);
+        format.height = LoadLe16(bytes + 6);
+        format.bitCount = LoadLe16(bytes + 10);
         format.entryBytes = 3;
-        if (ReadWord(bytes + 8) != 1)
+        if (LoadLe16(bytes + 8) != 1)
             return std::nullopt;
         if (format.bitCount != 1 && format.bitCount != 4 && format.bitCount != 8 &&
             format.bitCount != 24) {
@@ -77,13 +74,13 @@ std::optional<DibFormat> ReadDibFormat(const void* info, std::size_t available) 
     } else {
         if (!KnownInfoHeaderSize(format.headerBytes) || available < 40)
             return std::nullopt;
-        auto width = static_cast<LONG>(ReadDword(bytes + 4));
-        auto height = static_cast<LONG>(ReadDword(bytes + 8));
-        if (ReadWord(bytes + 12) != 1)
+        auto width = static_cast<LONG>(LoadLe32(bytes + 4));
+        auto height = static_cast<LONG>(LoadLe32(bytes + 8));
+        if (LoadLe16(bytes + 12) != 1)
             return std::nullopt;
-        format.bitCount = ReadWord(bytes + 14);
-        format.compression = ReadDword(bytes + 16);
-        DWORD colorsUsed = ReadDword(bytes + 32);
+        format.bitCount = LoadLe16(bytes + 14);
+        format.compression = LoadLe32(bytes + 16);
+        DWORD colorsUsed = LoadLe32(bytes + 32);
         if (height < -kMaxImageSide || height > kMaxImageSide)
             return std::nullopt;
         format.width = width;
@@ -111,14 +108,14 @@ std::optional<DibFormat> ReadDibFormat(const void* info, std::size_t available) 
                 format.maskBytes = 12;
             if (available < 52)
                 return std::nullopt;
-            format.redMask = ReadDword(bytes + 40);
-            format.greenMask = ReadDword(bytes + 44);
-            format.blueMask = ReadDword(bytes + 48);
+            format.redMask = LoadLe32(bytes + 40);
+            format.greenMask = LoadLe32(bytes + 44);
+            format.blueMask = LoadLe32(bytes + 48);
         } else if (format.compression == BI_RLE8 || format.compression == BI_RLE4) {
             if (format.bitCount != (format.compression == BI_RLE8 ? 8 : 4) || format.topDown) {
                 return std::nullopt;
             }
-            format.pixelBytes = ReadDword(bytes + 20);
+            format.pixelBytes = LoadLe32(bytes + 20);
             if (format.pixelBytes == 0)
                 return std::nullopt;
         } else if (format.compression != BI_RGB) {
@@ -281,8 +278,8 @@ void ConvertDibPixels(const aqx::DibFormat& format, const BYTE* entries, const B
                     break;
                 }
                 default: {
-                    DWORD value = format.bitCount == 16 ? ReadWord(source + 2 * x)
-                                                        : ReadDword(source + 4 * x);
+                    DWORD value = format.bitCount == 16 ? LoadLe16(source + 2 * x)
+                                                        : LoadLe32(source + 4 * x);
                     target[x] = (red.Extract(value) << 16) | (green.Extract(value) << 8) |
                                 blue.Extract(value);
                     break;
@@ -316,7 +313,7 @@ namespace {
 // The bytes of a header that a trusted caller vouches for: the size it names, and the
 // masks that follow a 40-byte header (read only when the header asks for bit fields).
 std::size_t TrustedHeaderBytes(const void* header) {
-    DWORD size = ReadDword(static_cast<const BYTE*>(header));
+    DWORD size = LoadLe32(static_cast<const BYTE*>(header));
     return size == 12 ? 12 : std::max<std::size_t>(size, 52);
 }
 

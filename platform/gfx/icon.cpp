@@ -18,21 +18,18 @@
 #include "platform/gfx/icon_picture.h"
 #include "platform/gfx/resource.h"
 #include "platform/gfx/resource_internal.h"
+#include "platform/core/little_endian.h"
 
 using namespace aqx::gdi;
+
+using aqx::LoadLe32;
+using aqx::LoadLe16;
 
 namespace {
 
 constexpr std::size_t kDirectoryBytes = 6;
 constexpr std::size_t kEntryBytes = 16;
 constexpr int kPreferredSize = 32;
-
-WORD ReadWord(const BYTE* bytes) {
-    return static_cast<WORD>(bytes[0] | (bytes[1] << 8));
-}
-DWORD ReadDword(const BYTE* bytes) {
-    return bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<DWORD>(bytes[3]) << 24);
-}
 
 struct Entry {
     int width = 0;
@@ -49,10 +46,10 @@ bool IsPngImage(const BYTE* image, DWORD size) {
 // Images stored as PNG are passed over: they are not read.
 bool ChooseEntry(const BYTE* data, std::size_t size, bool cursor, int preferredSize,
                  Entry& chosen) {
-    if (size < kDirectoryBytes || ReadWord(data) != 0 || ReadWord(data + 2) != (cursor ? 2 : 1)) {
+    if (size < kDirectoryBytes || LoadLe16(data) != 0 || LoadLe16(data + 2) != (cursor ? 2 : 1)) {
         return false;
     }
-    WORD count = ReadWord(data + 4);
+    WORD count = LoadLe16(data + 4);
     if (count == 0 || size < kDirectoryBytes + kEntryBytes * count)
         return false;
     bool found = false;
@@ -60,9 +57,9 @@ bool ChooseEntry(const BYTE* data, std::size_t size, bool cursor, int preferredS
         const BYTE* raw = data + kDirectoryBytes + kEntryBytes * i;
         Entry entry;
         entry.width = raw[0] ? raw[0] : 256;
-        entry.hotSpot = {ReadWord(raw + 4), ReadWord(raw + 6)};
-        entry.size = ReadDword(raw + 8);
-        entry.offset = ReadDword(raw + 12);
+        entry.hotSpot = {LoadLe16(raw + 4), LoadLe16(raw + 6)};
+        entry.size = LoadLe32(raw + 8);
+        entry.offset = LoadLe32(raw + 12);
         if (entry.offset > size || entry.size > size - entry.offset ||
             IsPngImage(data + entry.offset, entry.size))
             continue;
@@ -95,9 +92,9 @@ std::optional<IconImage> DecodeIconFile(const BYTE* data, std::size_t size, bool
     BYTE header[136] = {};
     std::size_t headerBytes = std::min<std::size_t>(entry.size, sizeof header);
     std::memcpy(header, image, headerBytes);
-    if (headerBytes < 40 || ReadDword(header) == 12)
+    if (headerBytes < 40 || LoadLe32(header) == 12)
         return std::nullopt;
-    auto height = static_cast<LONG>(ReadDword(header + 8)) / 2;
+    auto height = static_cast<LONG>(LoadLe32(header + 8)) / 2;
     std::memcpy(header + 8, &height, sizeof height);
     auto format = aqx::ReadDibFormat(header, headerBytes);
     if (!format)

@@ -4,6 +4,7 @@
 
 #include "platform/gfx/dib_format.h"
 #include "platform/gfx/gdi_objects.h"
+#include "platform/core/little_endian.h"
 
 namespace aqx {
 namespace {
@@ -11,10 +12,6 @@ namespace {
 // The BMP file header before the DIB: "BM", the file size, two reserved words, and the
 // offset of the pixels from the start of the file.
 constexpr std::size_t kFileHeaderBytes = 14;
-
-DWORD ReadDword(const BYTE* bytes) {
-    return bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<DWORD>(bytes[3]) << 24);
-}
 
 }  // namespace
 
@@ -32,7 +29,7 @@ std::optional<IconPicture> ReadBitmapPicture(const BYTE* data, std::size_t size)
     std::uint64_t tableEnd = tableStart + static_cast<std::uint64_t>(std::max(
                                               format->tableEntries, format->lookupEntries)) *
                                               format->entryBytes;
-    std::uint64_t pixels = ReadDword(data + 10);
+    std::uint64_t pixels = LoadLe32(data + 10);
     pixels = pixels >= kFileHeaderBytes ? pixels - kFileHeaderBytes : DibPixelOffset(*format);
     if (tableEnd > available || pixels > available || format->pixelBytes > available - pixels)
         return std::nullopt;

@@ -1,4 +1,4 @@
-#include "script/strings.h"
+#include "platform/core/strings.h"
 
 #include <cstring>
 #include <string>

@@ -1,8 +1,10 @@
-// The small string operations the script parser and the post-install actions share.
-// Case-insensitive comparisons fold ASCII letters only.
+// The small string operations shared across the program: the script parser's and the
+// post-install actions' (on CString and C strings), and the trimming of lines of text files
+// and command lines. Case-insensitive comparisons fold ASCII letters only.
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 #include "platform/core/cstring.h"
 
@@ -27,3 +29,30 @@ bool ExtractToken(char* buffer, std::size_t bufferSize, char* text, char delimit
 
 // Removes trailing, then leading spaces and tabs of text in place.
 void TrimBlanks(char* text);
+
+namespace aqx {
+
+// Spaces and tabs: what Windows text formats and command lines take for blanks.
+inline constexpr std::string_view kBlanks = " \t";
+
+inline std::string_view TrimStart(std::string_view text, std::string_view blanks = kBlanks) {
+    std::size_t first = text.find_first_not_of(blanks);
+    return first == std::string_view::npos ? std::string_view() : text.substr(first);
+}
+
+inline std::string_view TrimEnd(std::string_view text, std::string_view blanks = kBlanks) {
+    std::size_t last = text.find_last_not_of(blanks);
+    return last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
+}
+
+inline std::string_view Trim(std::string_view text, std::string_view blanks = kBlanks) {
+    return TrimEnd(TrimStart(text, blanks), blanks);
+}
+
+// One line of a text file without the blanks around it, nor the carriage return of a
+// Windows line end.
+inline std::string_view TrimLine(std::string_view text) {
+    return TrimEnd(TrimStart(text), " \t\r");
+}
+
+}  // namespace aqx
