@@ -35,9 +35,13 @@ bool ArchiveBuilder::Begin(const std::string& path, std::string& error) {
         return false;
     }
     m_strTarget = *full;
-    std::size_t slash = m_strTarget.rfind('\\');
-    m_strTemp = m_strTarget.substr(0, slash + 1) + ".~aqx" + std::to_string(::getpid()) + "-" +
-                m_strTarget.substr(slash + 1);
+    std::optional<std::string> host = ToHostPath(m_strTarget);
+    if (!host || !m_whole.Begin(*host, 0666)) {
+        error = "cannot write '" + path + "': " +
+                (host ? std::strerror(errno) : "the path cannot be mapped to this machine");
+        return false;
+    }
+    m_strTemp = ToWindowsPath(m_whole.TemporaryHostPath());
     m_names.clear();
     m_bBegun = true;
     return true;
@@ -163,7 +167,8 @@ bool ArchiveBuilder::Finish(std::string& error) {
         AppendLe32(table, static_cast<DWORD>(tableOffset));
         archive.Write(table.data(), static_cast<UINT>(table.size()));
         archive.Close();
-        CFile::Rename(m_strTemp.c_str(), m_strTarget.c_str());
+        if (!m_whole.Commit())
+            throw CFileException(CFileException::CauseFromErrno(errno), errno, m_strTarget);
     } catch (const CFileException& exception) {
         error = std::string("cannot write the archive: ") + exception.what();
         return false;
@@ -174,8 +179,7 @@ bool ArchiveBuilder::Finish(std::string& error) {
 }
 
 void ArchiveBuilder::Abandon() {
-    if (!m_strTemp.empty())
-        DeleteFileA(m_strTemp.c_str());
+    m_whole.Abandon();
     m_strTemp.clear();
     m_bBegun = false;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "archive/packed_file.h"
+#include "platform/core/whole_file.h"
 
 namespace aqx {
 
@@ -44,7 +45,8 @@ class ArchiveBuilder {
 
     int m_nKind;
     std::string m_strTarget;
-    std::string m_strTemp;
+    WholeFile m_whole;   // the archive until it is complete
+    std::string m_strTemp;  // the Windows path of m_whole's temporary file
     std::vector<std::string> m_names;
     bool m_bBegun = false;
 };

@@ -51,12 +51,16 @@ bool FileWriter::Open(std::string_view head) {
         return false;
     }
     bool program = IsProgram(head);
-    std::string name = m_job.way == WriteWay::create ? m_job.name : TempName(m_id, m_job.number);
     mode_t mode = m_job.way == WriteWay::replace ? m_job.keepMode & 07777 : 0644;
     if (program)
         mode = WithExecute(mode);
-    m_fd = ::openat(m_folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                    mode);
+    // A new file is made at its name: the journal covers it there. Any other is written whole
+    // under the temporary name the journal knows.
+    if (m_job.way == WriteWay::create)
+        m_fd = ::openat(m_folder, m_job.name.c_str(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    else if (m_whole.Begin(m_folder, m_job.name, mode, TempName(m_id, m_job.number)))
+        m_fd = m_whole.Descriptor();
     if (m_fd < 0) {
         int error = errno;
         return Fail(error == EEXIST ? "cannot write it: something appeared at its name meanwhile"
@@ -106,21 +110,24 @@ bool FileWriter::Finish() {
             return Fail("cannot write it", errno);
     }
     int fd = std::exchange(m_fd, -1);
-    if (::close(fd) != 0)
-        return Fail("cannot write it", errno);
-    if (m_job.way != WriteWay::create) {
-        std::string temp = TempName(m_id, m_job.number);
+    if (m_job.way == WriteWay::create) {
+        if (::close(fd) != 0)
+            return Fail("cannot write it", errno);
+    } else {
         const char* name = m_job.name.c_str();
-        if (m_job.way == WriteWay::replace) {
+        bool keptAside = true;
+        auto keepAside = [&] {
             std::string kept = KeptName(m_id, m_job.number);
             // A hard link keeps the old file without a moment in which its name stands empty;
             // file systems without links get a rename, which the journal covers just the same.
-            if (::linkat(m_folder, name, m_folder, kept.c_str(), 0) != 0 &&
-                ::renameat(m_folder, name, m_folder, kept.c_str()) != 0)
-                return Fail("cannot keep the old file aside", errno);
-        }
-        if (::renameat(m_folder, temp.c_str(), m_folder, name) != 0)
-            return Fail("cannot put it in place", errno);
+            keptAside = ::linkat(m_folder, name, m_folder, kept.c_str(), 0) == 0 ||
+                        ::renameat(m_folder, name, m_folder, kept.c_str()) == 0;
+            return keptAside;
+        };
+        if (!m_whole.Commit(m_job.way == WriteWay::replace ? keepAside
+                                                           : std::function<bool()>()))
+            return Fail(keptAside ? "cannot put it in place" : "cannot keep the old file aside",
+                        errno);
     }
     m_job.sha256 = m_digest.HexDigest();
     m_tree.Release(m_job.folder);
@@ -133,13 +140,12 @@ void FileWriter::Abort(const std::string& why) {
         return;
     m_done = true;
     m_job.failure = why;
-    if (m_fd >= 0) {
+    if (m_fd >= 0 && m_job.way == WriteWay::create) {
         ::close(m_fd);
-        m_fd = -1;
-        std::string name =
-            m_job.way == WriteWay::create ? m_job.name : TempName(m_id, m_job.number);
-        ::unlinkat(m_folder, name.c_str(), 0);
+        ::unlinkat(m_folder, m_job.name.c_str(), 0);
     }
+    m_fd = -1;
+    m_whole.Abandon();
     if (m_folder >= 0)
         m_tree.Release(m_job.folder);
 }

@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "platform/core/sha256.h"
+#include "platform/core/whole_file.h"
 
 namespace aqx {
 
@@ -65,6 +66,7 @@ class FileWriter {
     const std::string& m_id;
     int m_folder = -1;
     int m_fd = -1;
+    WholeFile m_whole;  // a replacement or a rewrite, until it is in place
     bool m_done = false;
     std::string m_head;  // the first bytes, held until it is known whether the file is a program
     Sha256 m_digest;

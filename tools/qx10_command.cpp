@@ -14,6 +14,7 @@
 #include "lzhuf/qx10_file.h"
 #include "platform/core/path.h"
 #include "platform/core/printable.h"
+#include "platform/core/whole_file.h"
 #include "tools/commands.h"
 #include "tools/same_file.h"
 #include "tools/usage.h"
@@ -26,50 +27,6 @@ int Fail(const std::string& command, const std::string& message) {
     std::fprintf(stderr, "aqx qx10 %s: %s\n", command.c_str(), aqx::Printable(message).c_str());
     return kExitFailed;
 }
-
-// A file created beside the target, removed unless it has been renamed over the target.
-class PendingTarget {
-  public:
-    ~PendingTarget() {
-        if (!m_host.empty())
-            ::unlink(m_host.c_str());
-    }
-
-    // Creates the temporary file beside target (a host path); false with errno on failure.
-    bool Create(const std::string& target) {
-        std::string pattern = target.substr(0, target.rfind('/') + 1) + ".~aqx-qx10-XXXXXX";
-        int fd = ::mkstemp(pattern.data());
-        if (fd < 0)
-            return false;
-        // The result gets the target's mode, or what a newly created file would have.
-        struct stat existing;
-        mode_t mode;
-        if (::stat(target.c_str(), &existing) == 0) {
-            mode = existing.st_mode & 07777;
-        } else {
-            mode_t mask = ::umask(0);
-            ::umask(mask);
-            mode = 0666 & ~mask;
-        }
-        ::fchmod(fd, mode);
-        ::close(fd);
-        m_host = pattern;
-        return true;
-    }
-
-    std::string WindowsPath() const { return aqx::ToWindowsPath(m_host); }
-
-    // Renames the file over target; false with errno on failure.
-    bool Commit(const std::string& target) {
-        if (::rename(m_host.c_str(), target.c_str()) != 0)
-            return false;
-        m_host.clear();
-        return true;
-    }
-
-  private:
-    std::string m_host;
-};
 
 // True when OUT is something other than a regular file that exists (a device, a pipe):
 // that is written in place, never replaced.
@@ -92,10 +49,13 @@ int Convert(const std::string& command, const std::string& in, const std::string
         aqx::Qx10Result result = convert(in.c_str(), out.c_str());
         return result ? 0 : Fail(command, result.message);
     }
-    PendingTarget pending;
-    if (!pending.Create(*host))
+    aqx::WholeFile whole;
+    if (!whole.Begin(*host, 0666))
         return Fail(command, "cannot write '" + out + "': " + std::strerror(errno));
-    aqx::Qx10Result result = convert(in.c_str(), pending.WindowsPath().c_str());
+    if (auto mode = aqx::RegularFileMode(*host))
+        ::fchmod(whole.Descriptor(), *mode);
+    aqx::Qx10Result result =
+        convert(in.c_str(), aqx::ToWindowsPath(whole.TemporaryHostPath()).c_str());
     if (!result) {
         // Name the user's target, not the temporary file.
         bool writing = result.fault == aqx::Qx10Fault::writeFailed ||
@@ -103,7 +63,7 @@ int Convert(const std::string& command, const std::string& in, const std::string
         return Fail(command,
                     writing ? "cannot write '" + out + "': " + result.reason : result.message);
     }
-    if (!pending.Commit(*host))
+    if (!whole.Commit())
         return Fail(command, "cannot write '" + out + "': " + std::strerror(errno));
     return 0;
 }

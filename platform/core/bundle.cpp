@@ -16,6 +16,7 @@
 #include "platform/core/file.h"
 #include "platform/core/path.h"
 #include "platform/core/sha256.h"
+#include "platform/core/whole_file.h"
 
 namespace aqx {
 namespace {
@@ -246,12 +247,12 @@ bool WriteBundle(const std::string& program, const std::string& folder, const st
     }
     std::sort(paths.begin(), paths.end());
 
-    std::string temp = out + ".aqx-bundle";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0755);
-    if (fd < 0) {
-        why = ErrnoWhy("cannot write " + temp);
+    WholeFile whole;
+    if (!whole.Begin(out, 0755)) {
+        why = ErrnoWhy("cannot write " + out);
         return false;
     }
+    int fd = whole.Descriptor();
     std::uint64_t offset = 0;
     Sha256 payload;
     std::vector<char> buffer(kBundlePiece);
@@ -269,7 +270,7 @@ bool WriteBundle(const std::string& program, const std::string& folder, const st
             if (got < 0 ||
                 (got > 0 &&
                  !WriteAll(fd, std::string_view(buffer.data(), static_cast<std::size_t>(got))))) {
-                why = ErrnoWhy(got < 0 ? "cannot read " + path : "cannot write " + temp);
+                why = ErrnoWhy(got < 0 ? "cannot read " + path : "cannot write " + out);
                 ::close(in);
                 return false;
             }
@@ -316,18 +317,12 @@ bool WriteBundle(const std::string& program, const std::string& folder, const st
         trailer.append(reinterpret_cast<const char*>(digest.data()), digest.size());
         written = WriteAll(fd, directory) && WriteAll(fd, trailer) && ::fsync(fd) == 0;
         if (!written)
-            why = ErrnoWhy("cannot write " + temp);
+            why = ErrnoWhy("cannot write " + out);
     }
-    if (::close(fd) != 0 && written) {
-        written = false;
-        why = ErrnoWhy("cannot write " + temp);
-    }
-    if (written && ::rename(temp.c_str(), out.c_str()) != 0) {
+    if (written && !whole.Commit()) {
         written = false;
         why = ErrnoWhy("cannot put " + out + " in place");
     }
-    if (!written)
-        ::unlink(temp.c_str());
     return written;
 }
 

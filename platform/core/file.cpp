@@ -5,13 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 
 #include "platform/core/bundle.h"
 #include "platform/core/log.h"
 #include "platform/core/path.h"
+#include "platform/core/whole_file.h"
 
 namespace {
 
@@ -115,10 +115,11 @@ CFile::CFile(LPCSTR path, UINT flags) {
 }
 
 CFile::~CFile() {
-    if (m_hFile != hFileNull)
+    // A replacement owns its descriptor, and removes its temporary file as it goes.
+    if (m_hFile != hFileNull && !m_pReplacement)
         ::close(m_hFile);
     m_hFile = hFileNull;
-    DiscardPending();
+    m_pReplacement.reset();
 }
 
 BOOL CFile::Open(LPCSTR path, UINT flags, CFileException* error) {
@@ -134,18 +135,8 @@ BOOL CFile::Open(LPCSTR path, UINT flags, CFileException* error) {
                  : (flags & 3) == modeReadWrite ? O_RDWR
                                                 : O_RDONLY;
     int create = (flags & modeCreate) ? (O_CREAT | ((flags & modeNoTruncate) ? 0 : O_TRUNC)) : 0;
-    std::string openPath = *host;
+    const std::string& openPath = *host;
     bool replace = (flags & modeReplaceOnClose) && (flags & modeCreate) && access != O_RDONLY;
-    if (replace) {
-        // A hidden sibling in the target's folder, so that the rename never crosses devices.
-        auto slash = host->rfind('/');
-        // Short whatever the target's name, so that any name the folder takes can be written.
-        static std::atomic<unsigned> serial{0};
-        openPath = host->substr(0, slash + 1) + ".~aqx" + std::to_string(::getpid()) + "-" +
-                   std::to_string(++serial);
-        create = O_CREAT | O_TRUNC | O_EXCL;
-        ::unlink(openPath.c_str());
-    }
     struct stat existing;
     bool keepMode = replace && ::stat(host->c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
     // A read-only file is not replaced, as Windows refuses to write over one whatever the
@@ -154,7 +145,9 @@ BOOL CFile::Open(LPCSTR path, UINT flags, CFileException* error) {
         Report(error, CFileException::accessDenied, EACCES, path);
         return FALSE;
     }
+    auto replacement = replace ? std::make_unique<aqx::WholeFile>() : nullptr;
     int fd = access == O_RDONLY ? aqx::OpenForReading(openPath)
+             : replacement      ? (replacement->Begin(openPath, 0666) ? replacement->Descriptor() : -1)
                                 : ::open(openPath.c_str(), access | create | O_CLOEXEC, 0666);
     if (fd < 0 && access == O_RDONLY && (errno == ENOTDIR || errno == ENOENT) &&
         OpenMember(openPath))
@@ -166,17 +159,15 @@ BOOL CFile::Open(LPCSTR path, UINT flags, CFileException* error) {
     struct stat info;
     if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
         // Windows opens no folder as a file.
-        ::close(fd);
+        if (!replacement)
+            ::close(fd);
         Report(error, CFileException::accessDenied, EISDIR, path);
         return FALSE;
     }
     m_hFile = fd;
     if (keepMode)
         ::fchmod(fd, existing.st_mode & 07777);
-    if (replace) {
-        m_pendingTemp = openPath;
-        m_pendingTarget = *host;
-    }
+    m_pReplacement = std::move(replacement);
     return TRUE;
 }
 
@@ -312,33 +303,25 @@ void CFile::Close() {
         return;
     int fd = m_hFile;
     m_hFile = hFileNull;
-    if (::close(fd) != 0 && errno != EINTR) {
-        int error = errno;
-        DiscardPending();
-        throw CFileException(CFileException::CauseFromErrno(error), error, m_strFileName);
-    }
-    if (!m_pendingTemp.empty()) {
-        if (::rename(m_pendingTemp.c_str(), m_pendingTarget.c_str()) != 0) {
+    if (auto replacement = std::move(m_pReplacement)) {
+        if (!replacement->Commit()) {
             int error = errno;
-            DiscardPending();
             throw CFileException(CFileException::CauseFromErrno(error), error, m_strFileName);
         }
-        m_pendingTemp.clear();
+        return;
+    }
+    if (::close(fd) != 0 && errno != EINTR) {
+        int error = errno;
+        throw CFileException(CFileException::CauseFromErrno(error), error, m_strFileName);
     }
 }
 
 void CFile::Abort() {
     m_pMember.reset();
-    if (m_hFile != hFileNull)
+    if (m_hFile != hFileNull && !m_pReplacement)
         ::close(m_hFile);
     m_hFile = hFileNull;
-    DiscardPending();
-}
-
-void CFile::DiscardPending() noexcept {
-    if (!m_pendingTemp.empty())
-        ::unlink(m_pendingTemp.c_str());
-    m_pendingTemp.clear();
+    m_pReplacement.reset();
 }
 
 BOOL CFile::GetStatus(LPCSTR path, CFileStatus& status) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/core/cstring.h"
+#include "platform/core/whole_file.h"
 #include "platform/core/win32.h"
 
 namespace aqx {
@@ -136,13 +137,11 @@ class CFile : public CObject {
     CString m_strFileName;
 
   private:
-    void DiscardPending() noexcept;
     // A member of a bundle: m_hFile is open on the bundle, and the file is its member's bytes.
     bool OpenMember(const std::string& hostPath);
     UINT ReadMember(void* buffer, UINT count, std::uint64_t offset) const;
 
-    std::string m_pendingTemp;  // host path of the temporary file of modeReplaceOnClose
-    std::string m_pendingTarget;
+    std::unique_ptr<aqx::WholeFile> m_pReplacement;  // the file of modeReplaceOnClose
     std::shared_ptr<aqx::BundleMemberView> m_pMember;
     std::uint64_t m_nMemberPosition = 0;
 };

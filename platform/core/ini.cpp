@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -14,6 +13,7 @@
 #include "platform/core/file.h"
 #include "platform/core/path.h"
 #include "platform/core/strings.h"
+#include "platform/core/whole_file.h"
 
 namespace aqx {
 namespace {
@@ -244,24 +244,13 @@ bool EditIniFile(int folder, const std::string& name, const std::string& tempNam
         ::close(fd);
         return true;
     }
-    int out =
-        ::openat(folder, tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                 locked.st_mode & 07777);
-    if (out < 0)
-        return fail(Failure("cannot write", tempName, errno));
-    ::fchmod(out, locked.st_mode & 07777);
-    bool written = WriteAll(out, document.Text());
-    int error = errno;
-    if (::close(out) != 0 && written) {
-        written = false;
-        error = errno;
-    }
-    if (!written || ::renameat(folder, tempName.c_str(), folder, name.c_str()) != 0) {
-        if (written)
-            error = errno;
-        ::unlinkat(folder, tempName.c_str(), 0);
-        return fail(Failure("cannot write", name, error));
-    }
+    WholeFile out;
+    if (!out.Begin(folder, name, locked.st_mode & 07777, tempName))
+        return fail(Failure("cannot write", tempName.empty() ? name : tempName, errno));
+    // The file keeps its mode exactly, whatever the umask says.
+    ::fchmod(out.Descriptor(), locked.st_mode & 07777);
+    if (!out.Write(document.Text()) || !out.Commit())
+        return fail(Failure("cannot write", name, errno));
     ::close(fd);
     return true;
 }
@@ -301,12 +290,9 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
     int folder = ::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0)
         return FALSE;
-    static std::atomic<unsigned> serial{0};
-    std::string temp =
-        ".~aqx-" + std::to_string(::getpid()) + "-" + std::to_string(++serial) + ".ini";
     std::string why;
     bool written = aqx::EditIniFile(
-        folder, name, temp,
+        folder, name, "",
         [&](aqx::IniDocument& ini, const aqx::IniEdit&) {
             if (!key) {
                 if (!ini.HasSection(section))
