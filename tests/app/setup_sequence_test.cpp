@@ -12,12 +12,12 @@
 #include "res/resource_ids.h"
 #include "script/setup_script.h"
 #include "tests/support/headless_fixture.h"
-#include "tests/support/temp_folder.h"
 
 namespace {
 
 namespace headless = aqx::headless;
 namespace fs = std::filesystem;
+using aqx::test::InstallHeadlessDisplay;
 using aqx::test::OnWindow;
 
 // A 24-bit BMP file whose pixels come from colourAt(x, y).
@@ -52,39 +52,19 @@ void WriteBmp(const std::string& path, int width, int height,
                static_cast<std::streamsize>(file.size()));
 }
 
-class SetupSequenceTest : public aqx::test::TempFolderTest {
+class SetupSequenceTest : public aqx::test::HeadlessFolderTest<> {
   protected:
     void SetUp() override {
-        TempFolderTest::SetUp();
+        HeadlessFolderTest::SetUp();
         m_dist = m_driveC + "/dist";
         fs::create_directories(m_dist);
         aqx::SetModulePathOverride("C:\\dist\\setup");
         GetSetupScript().RemoveAll();
-        Desktop(1024, 768);
     }
     void TearDown() override {
-        EXPECT_EQ(headless::PendingSteps(), 0u) << "steps left undone";
-        headless::ClearSteps();
-        headless::SetStallHandler(nullptr);
         aqx::SetModulePathOverride("");
         GetSetupScript().RemoveAll();
-        TempFolderTest::TearDown();
-    }
-    void Desktop(int width, int height) {
-        headless::Install(width, height);
-        headless::ClearSteps();
-        headless::SetStallHandler([](const std::string& why) {
-            HWND active = GetActiveWindow();
-            std::string windows;
-            for (HWND window : aqx::TopLevelWindows())
-                windows += " '" + GetWindowTextString(window) + "'" +
-                           (IsWindowVisible(window) ? "" : " hidden") +
-                           (IsWindowEnabled(window) ? "" : " disabled");
-            ADD_FAILURE() << "stalled: " << why << "; active window: '"
-                          << GetWindowTextString(active) << "'; windows:" << windows;
-            for (HWND window : aqx::TopLevelWindows())
-                PostMessageA(window, WM_CLOSE, 0, 0);
-        });
+        HeadlessFolderTest::TearDown();
     }
     void Script(const std::string& text) { WriteFile("drive_c/dist/Setup.ini", text); }
     // Runs the billboard and its sequence to the end; returns what the script holds then.
@@ -121,7 +101,7 @@ TEST_F(SetupSequenceTest, TheBillboardTakesItsSizeFromTheDesktop) {
         {1280, 1024, {160, 128, 1120, 896}},
     };
     for (const auto& c : cases) {
-        Desktop(c.width, c.height);
+        InstallHeadlessDisplay(c.width, c.height);
         headless::AddStep([&] {
             HWND billboard = GetWindow(GetActiveWindow(), GW_OWNER);
             if (!billboard)
