@@ -7,13 +7,14 @@
 #include <sstream>
 
 #include "app/setup_dlg.h"
-#include "platform/desktop/dde.h"
-#include "platform/display/headless.h"
 #include "platform/core/ini.h"
 #include "platform/core/log.h"
 #include "platform/core/path.h"
+#include "platform/desktop/dde.h"
+#include "platform/display/headless.h"
 #include "script/setup_script.h"
 #include "tests/support/desktop_fixture.h"
+#include "tests/support/headless_fixture.h"
 
 namespace {
 
@@ -40,16 +41,10 @@ class PostInstallBillboard : public CSetupDlg {
     }
 };
 
-class PostInstallTest : public aqx::test::DesktopTest {
+class PostInstallTest : public aqx::test::HeadlessFolderTest<aqx::test::DesktopTest> {
   protected:
     void SetUp() override {
-        DesktopTest::SetUp();
-        aqx::headless::Install(1024, 768);
-        aqx::headless::SetStallHandler([](const std::string& why) {
-            ADD_FAILURE() << "stalled: " << why;
-            if (CWnd* main = AfxGetMainWnd())
-                PostMessageA(main->m_hWnd, WM_CLOSE, 0, 0);
-        });
+        HeadlessFolderTest::SetUp();
         aqx::SetModulePathOverride("C:\\dist\\setup");
         GetSetupScript().RemoveAll();
         fs::create_directories(m_driveC + "/App");
@@ -60,10 +55,9 @@ class PostInstallTest : public aqx::test::DesktopTest {
     }
     void TearDown() override {
         aqx::SetLogSink(m_previousLog);
-        aqx::headless::SetStallHandler(nullptr);
         aqx::SetModulePathOverride("");
         GetSetupScript().RemoveAll();
-        DesktopTest::TearDown();
+        HeadlessFolderTest::TearDown();
     }
 
     // The script, with the destination the sequence would have stored before this step.

@@ -6,26 +6,28 @@
 #include <fstream>
 
 #include "app/setup_dlg.h"
-#include "platform/display/headless.h"
 #include "platform/core/path.h"
+#include "platform/display/headless.h"
 #include "platform/gui/window_internal.h"
 #include "res/resource_ids.h"
 #include "script/setup_script.h"
 #include "tests/support/headless_fixture.h"
-#include "tests/support/temp_folder.h"
 
 namespace {
 
 namespace headless = aqx::headless;
 namespace fs = std::filesystem;
+using aqx::test::InstallHeadlessDisplay;
 using aqx::test::OnWindow;
 
 // A 24-bit BMP file whose pixels come from colourAt(x, y).
-void WriteBmp(const std::string& path, int width, int height, std::function<COLORREF(int, int)> colourAt) {
+void WriteBmp(const std::string& path, int width, int height,
+              std::function<COLORREF(int, int)> colourAt) {
     int stride = (width * 3 + 3) & ~3;
     std::vector<unsigned char> file(54 + static_cast<std::size_t>(stride) * height);
     auto put32 = [&](std::size_t at, std::uint32_t value) {
-        for (int i = 0; i < 4; ++i) file[at + i] = static_cast<unsigned char>(value >> (8 * i));
+        for (int i = 0; i < 4; ++i)
+            file[at + i] = static_cast<unsigned char>(value >> (8 * i));
     };
     file[0] = 'B';
     file[1] = 'M';
@@ -45,39 +47,24 @@ void WriteBmp(const std::string& path, int width, int height, std::function<COLO
             file[at + 2] = GetRValue(colour);
         }
     }
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()),
+               static_cast<std::streamsize>(file.size()));
 }
 
-class SetupSequenceTest : public aqx::test::TempFolderTest {
-protected:
+class SetupSequenceTest : public aqx::test::HeadlessFolderTest<> {
+  protected:
     void SetUp() override {
-        TempFolderTest::SetUp();
+        HeadlessFolderTest::SetUp();
         m_dist = m_driveC + "/dist";
         fs::create_directories(m_dist);
         aqx::SetModulePathOverride("C:\\dist\\setup");
         GetSetupScript().RemoveAll();
-        Desktop(1024, 768);
     }
     void TearDown() override {
-        EXPECT_EQ(headless::PendingSteps(), 0u) << "steps left undone";
-        headless::ClearSteps();
-        headless::SetStallHandler(nullptr);
         aqx::SetModulePathOverride("");
         GetSetupScript().RemoveAll();
-        TempFolderTest::TearDown();
-    }
-    void Desktop(int width, int height) {
-        headless::Install(width, height);
-        headless::ClearSteps();
-        headless::SetStallHandler([](const std::string& why) {
-            HWND active = GetActiveWindow();
-            std::string windows;
-            for (HWND window : aqx::TopLevelWindows())
-                windows += " '" + GetWindowTextString(window) + "'" + (IsWindowVisible(window) ? "" : " hidden") +
-                           (IsWindowEnabled(window) ? "" : " disabled");
-            ADD_FAILURE() << "stalled: " << why << "; active window: '" << GetWindowTextString(active) << "'; windows:" << windows;
-            for (HWND window : aqx::TopLevelWindows()) PostMessageA(window, WM_CLOSE, 0, 0);
-        });
+        HeadlessFolderTest::TearDown();
     }
     void Script(const std::string& text) { WriteFile("drive_c/dist/Setup.ini", text); }
     // Runs the billboard and its sequence to the end; returns what the script holds then.
@@ -90,7 +77,8 @@ protected:
     }
     // Saves a screenshot beside the other test artefacts when AQX_SCREENSHOTS names a folder.
     static void Artefact(const std::string& name) {
-        if (const char* folder = std::getenv("AQX_SCREENSHOTS")) headless::SaveScreenshot(std::string(folder) + "/" + name + ".png");
+        if (const char* folder = std::getenv("AQX_SCREENSHOTS"))
+            headless::SaveScreenshot(std::string(folder) + "/" + name + ".png");
     }
     static std::string Destination() {
         CString value;
@@ -113,10 +101,11 @@ TEST_F(SetupSequenceTest, TheBillboardTakesItsSizeFromTheDesktop) {
         {1280, 1024, {160, 128, 1120, 896}},
     };
     for (const auto& c : cases) {
-        Desktop(c.width, c.height);
+        InstallHeadlessDisplay(c.width, c.height);
         headless::AddStep([&] {
             HWND billboard = GetWindow(GetActiveWindow(), GW_OWNER);
-            if (!billboard) return false;  // until the welcome dialog is up
+            if (!billboard)
+                return false;  // until the welcome dialog is up
             RECT rect;
             GetWindowRect(billboard, &rect);
             EXPECT_EQ(rect.left, c.expected.left);
@@ -133,8 +122,10 @@ TEST_F(SetupSequenceTest, TheBillboardTakesItsSizeFromTheDesktop) {
 TEST_F(SetupSequenceTest, TheBillboardShowsTheGradientAndThePictures) {
     Script("[General]\nTitle=Acme Setup\n");
     // Magenta at the top-left corner makes magenta transparent.
-    WriteBmp(m_dist + "/Company.bmp", 100, 50, [](int x, int y) { return x < 10 && y < 10 ? RGB(255, 0, 255) : RGB(255, 255, 0); });
-    WriteBmp(m_dist + "/App.bmp", 40, 40, [](int x, int) { return x == 0 ? RGB(255, 0, 255) : RGB(0, 255, 0); });
+    WriteBmp(m_dist + "/Company.bmp", 100, 50,
+             [](int x, int y) { return x < 10 && y < 10 ? RGB(255, 0, 255) : RGB(255, 255, 0); });
+    WriteBmp(m_dist + "/App.bmp", 40, 40,
+             [](int x, int) { return x == 0 ? RGB(255, 0, 255) : RGB(0, 255, 0); });
     headless::AddStep(OnWindow("Acme Setup", [&](HWND welcome) {
         HWND billboard = GetWindow(welcome, GW_OWNER);
         EXPECT_EQ(GetWindowTextString(billboard), "Acme Setup");
@@ -176,8 +167,10 @@ TEST(DrawGradientTest, BandsFollowTheClientHeight) {
         int band;
         int lastBlue;
     };
-    for (const Case& c : {Case{540, 3, 76}, Case{60, 1, 78}, Case{550, 4, 255 - 137}, Case{1, 1, 255}}) {
-        HWND window = CreateWindowExA(0, "GradientHost", "", WS_POPUP, 0, 0, 20, c.height, nullptr, nullptr, nullptr, nullptr);
+    for (const Case& c :
+         {Case{540, 3, 76}, Case{60, 1, 78}, Case{550, 4, 255 - 137}, Case{1, 1, 255}}) {
+        HWND window = CreateWindowExA(0, "GradientHost", "", WS_POPUP, 0, 0, 20, c.height, nullptr,
+                                      nullptr, nullptr, nullptr);
         auto surface = std::make_shared<aqx::Surface>(20, c.height, 0);
         HDC dc = aqx::CreateSurfaceDC(surface, {0, 0}, {0, 0, 20, c.height});
         auto before = aqx::GetGdiObjectCounts();
@@ -200,7 +193,8 @@ TEST_F(SetupSequenceTest, TheDialogsShowTheScriptsTextsAndTheDestinationGoesBack
     WriteFile("drive_c/dist/License.txt", "TERMS\r\nLine two\r\n");
     headless::AddStep(OnWindow("Acme Setup", [](HWND welcome) {
         EXPECT_EQ(headless::ControlText(welcome, IDC_WELCOME_TEXT),
-                  "Welcome to the Acme installation program.\n\nThis will install the Acme software on your computer.");
+                  "Welcome to the Acme installation program.\n\nThis will install the Acme "
+                  "software on your computer.");
         Artefact("welcome");
         headless::PressKey(VK_RETURN);
     }));
@@ -249,19 +243,22 @@ TEST_F(SetupSequenceTest, EveryWayOutOfADialogEndsTheSequence) {
         for (int i = 0; i < c.dialogsBeforeExit; ++i)
             headless::AddStep([] {
                 HWND active = GetActiveWindow();
-                if (!active || GetWindow(active, GW_OWNER) == nullptr) return false;
+                if (!active || GetWindow(active, GW_OWNER) == nullptr)
+                    return false;
                 headless::PressKey(VK_RETURN);
                 return true;
             });
         headless::AddStep([&] {
             HWND active = GetActiveWindow();
-            if (!active || GetWindow(active, GW_OWNER) == nullptr) return false;
+            if (!active || GetWindow(active, GW_OWNER) == nullptr)
+                return false;
             c.leave(active);
             return true;
         });
         Run();
         EXPECT_EQ(headless::PendingSteps(), 0u) << c.name;
-        EXPECT_EQ(Destination(), c.script.find("Destination") != std::string::npos ? "C:\\X" : "") << c.name;
+        EXPECT_EQ(Destination(), c.script.find("Destination") != std::string::npos ? "C:\\X" : "")
+            << c.name;
     }
 }
 
@@ -271,25 +268,30 @@ TEST_F(SetupSequenceTest, TheLicenseStepIsSkippedUnlessAskedForAndPresent) {
         bool file;
         bool shown;
     };
-    const Case cases[] = {{"1", true, true}, {"1", false, false}, {"abc", true, false}, {"0", true, false}};
+    const Case cases[] = {
+        {"1", true, true}, {"1", false, false}, {"abc", true, false}, {"0", true, false}};
     for (const auto& c : cases) {
         GetSetupScript().RemoveAll();
         fs::remove(m_dist + "/License.txt");
-        if (c.file) WriteFile("drive_c/dist/License.txt", "terms");
+        if (c.file)
+            WriteFile("drive_c/dist/License.txt", "terms");
         Script(std::string("[General]\nTitle=T\nLicense=") + c.license + "\n");
         bool sawLicense = false;
         headless::AddStep(OnWindow("T", [](HWND) { headless::PressKey(VK_RETURN); }));
         headless::AddStep([&] {
             // The dialog after the welcome: the license, or else the destination.
             HWND active = GetActiveWindow();
-            bool next = active && (GetWindowTextString(active) == "License Agreement" || GetDlgItem(active, IDC_DESTINATION_PATH));
-            if (!next) return false;
+            bool next = active && (GetWindowTextString(active) == "License Agreement" ||
+                                   GetDlgItem(active, IDC_DESTINATION_PATH));
+            if (!next)
+                return false;
             sawLicense = GetWindowTextString(active) == "License Agreement";
             headless::PressKey(VK_ESCAPE);
             return true;
         });
         Run();
-        EXPECT_EQ(sawLicense, c.shown) << "License=" << c.license << (c.file ? " with" : " without") << " the file";
+        EXPECT_EQ(sawLicense, c.shown)
+            << "License=" << c.license << (c.file ? " with" : " without") << " the file";
     }
 }
 
@@ -300,8 +302,9 @@ TEST_F(SetupSequenceTest, ARefusedDestinationIsExplainedAndAskedForAgain) {
         const char* typed;
         const char* why;
     };
-    for (Case c : {Case{"", "no destination folder was given"}, Case{"C:\\", "the root of drive C:"},
-                   Case{"C:\\dist\\Sub", "inside the distribution folder"}}) {
+    for (Case c :
+         {Case{"", "no destination folder was given"}, Case{"C:\\", "the root of drive C:"},
+          Case{"C:\\dist\\Sub", "inside the distribution folder"}}) {
         Script("[General]\nTitle=T\nDestination=C:\\Old\n");
         std::string told;
         headless::AddStep(OnWindow("T", [](HWND) { headless::PressKey(VK_RETURN); }));
@@ -328,7 +331,8 @@ TEST_F(SetupSequenceTest, BrowseThenCancelKeepsTheTextAndSelectTakesTheOpenFolde
     fs::create_directories(m_driveC + "/Program Files/App/Sub");
     Script("[General]\nTitle=T\nDestination=C:\\Typed\n");
     headless::AddStep(OnWindow("T", [](HWND) { headless::PressKey(VK_RETURN); }));
-    headless::AddStep(OnWindow("T", [](HWND destination) { headless::ClickControl(destination, IDC_BROWSE); }));
+    headless::AddStep(
+        OnWindow("T", [](HWND destination) { headless::ClickControl(destination, IDC_BROWSE); }));
     headless::AddStep(OnWindow("Select Application Folder", [](HWND chooser) {
         EXPECT_EQ(headless::ControlText(chooser, IDC_FOLDER_PATH), "C:\\Program Files");
         Artefact("browse");
@@ -341,18 +345,25 @@ TEST_F(SetupSequenceTest, BrowseThenCancelKeepsTheTextAndSelectTakesTheOpenFolde
     headless::AddStep(OnWindow("Select Application Folder", [](HWND chooser) {
         HWND list = GetDlgItem(chooser, IDC_FOLDER_LIST);
         // Open "App" (Enter in the list opens), then highlight "Sub" without opening it.
-        SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(SendMessageA(list, LB_FINDSTRINGEXACT, 0, reinterpret_cast<LPARAM>("App"))), 0);
+        SendMessageA(list, LB_SETCURSEL,
+                     static_cast<WPARAM>(SendMessageA(list, LB_FINDSTRINGEXACT, 0,
+                                                      reinterpret_cast<LPARAM>("App"))),
+                     0);
         SetFocus(list);
         headless::PressKey(VK_RETURN);
     }));
     headless::AddStep(OnWindow("Select Application Folder", [](HWND chooser) {
         EXPECT_EQ(headless::ControlText(chooser, IDC_FOLDER_PATH), "C:\\Program Files\\App");
         HWND list = GetDlgItem(chooser, IDC_FOLDER_LIST);
-        SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(SendMessageA(list, LB_FINDSTRINGEXACT, 0, reinterpret_cast<LPARAM>("Sub"))), 0);
+        SendMessageA(list, LB_SETCURSEL,
+                     static_cast<WPARAM>(SendMessageA(list, LB_FINDSTRINGEXACT, 0,
+                                                      reinterpret_cast<LPARAM>("Sub"))),
+                     0);
         headless::ClickControl(chooser, IDOK);
     }));
     headless::AddStep(OnWindow("T", [](HWND destination) {
-        EXPECT_EQ(headless::ControlText(destination, IDC_DESTINATION_PATH), "C:\\Program Files\\App");
+        EXPECT_EQ(headless::ControlText(destination, IDC_DESTINATION_PATH),
+                  "C:\\Program Files\\App");
         // The focus is back on Browse, so Enter would browse again: Continue is clicked.
         headless::ClickControl(destination, IDOK);
     }));
@@ -364,10 +375,14 @@ TEST_F(SetupSequenceTest, BrowseThenCancelKeepsTheTextAndSelectTakesTheOpenFolde
 TEST_F(SetupSequenceTest, TheChooserReachesDriveRoots) {
     Script("[General]\nTitle=T\n");
     headless::AddStep(OnWindow("T", [](HWND) { headless::PressKey(VK_RETURN); }));
-    headless::AddStep(OnWindow("T", [](HWND destination) { headless::ClickControl(destination, IDC_BROWSE); }));
+    headless::AddStep(
+        OnWindow("T", [](HWND destination) { headless::ClickControl(destination, IDC_BROWSE); }));
     headless::AddStep(OnWindow("Select Application Folder", [](HWND chooser) {
         HWND list = GetDlgItem(chooser, IDC_FOLDER_LIST);
-        SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(SendMessageA(list, LB_FINDSTRINGEXACT, 0, reinterpret_cast<LPARAM>("[Z:]"))), 0);
+        SendMessageA(list, LB_SETCURSEL,
+                     static_cast<WPARAM>(SendMessageA(list, LB_FINDSTRINGEXACT, 0,
+                                                      reinterpret_cast<LPARAM>("[Z:]"))),
+                     0);
         SetFocus(list);
         headless::PressKey(VK_RETURN);
         headless::ClickControl(chooser, IDOK);

@@ -11,12 +11,11 @@
 #include "install/archive_extractor.h"
 #include "install/progress_dlg.h"
 #include "install/tree_copier.h"
-#include "platform/gui/controls.h"
-#include "platform/display/headless.h"
 #include "platform/core/path.h"
-#include "platform/gui/window_internal.h"
+#include "platform/display/headless.h"
+#include "platform/gui/controls.h"
 #include "script/setup_script.h"
-#include "tests/support/temp_folder.h"
+#include "tests/support/headless_fixture.h"
 
 namespace {
 
@@ -59,27 +58,18 @@ class RecordingProgressDlg : public CProgressDlg {
     }
 };
 
-class InstallTest : public aqx::test::TempFolderTest {
+class InstallTest : public aqx::test::HeadlessFolderTest<> {
   protected:
     void SetUp() override {
-        TempFolderTest::SetUp();
+        HeadlessFolderTest::SetUp();
         fs::create_directories(m_driveC + "/dist");
         aqx::SetModulePathOverride("C:\\dist\\setup");
         GetSetupScript().RemoveAll();
-        headless::Install(1024, 768);
-        headless::ClearSteps();
-        headless::SetStallHandler([](const std::string& why) {
-            ADD_FAILURE() << "stalled: " << why;
-            for (HWND window : aqx::TopLevelWindows())
-                PostMessageA(window, WM_CLOSE, 0, 0);
-        });
     }
     void TearDown() override {
-        headless::ClearSteps();
-        headless::SetStallHandler(nullptr);
         aqx::SetModulePathOverride("");
         GetSetupScript().RemoveAll();
-        TempFolderTest::TearDown();
+        HeadlessFolderTest::TearDown();
     }
     void Script(const char* section, const char* key, const char* value) {
         GetSetupScript().SetValue(section, key, value);

@@ -2,9 +2,7 @@
 
 #include <cstring>
 
-#include "platform/display/headless.h"
 #include "platform/gui/runtime_class.h"
-#include "platform/gui/window_internal.h"
 #include "ui/button_face.h"
 
 namespace aqx::test {
@@ -23,18 +21,11 @@ class ButtonTest::Host : public CWnd {
     std::vector<HeardCommand>& m_commands;
 };
 
-ButtonTest::ButtonTest() = default;
+ButtonTest::ButtonTest() : HeadlessFolderTest(640, 480) {}
 ButtonTest::~ButtonTest() = default;
 
 void ButtonTest::SetUp() {
-    DesktopTest::SetUp();
-    headless::Install(640, 480);
-    headless::ClearSteps();
-    headless::SetStallHandler([](const std::string& why) {
-        ADD_FAILURE() << "stalled: " << why;
-        for (HWND window : TopLevelWindows())
-            PostMessageA(window, WM_CLOSE, 0, 0);
-    });
+    HeadlessFolderTest::SetUp();
     WNDCLASSA host{};
     host.lpfnWndProc = DefWindowProcA;
     host.lpszClassName = "ButtonHost";
@@ -48,8 +39,7 @@ void ButtonTest::SetUp() {
 void ButtonTest::TearDown() {
     m_buttons.clear();
     m_hostWindow.reset();
-    headless::SetStallHandler(nullptr);
-    DesktopTest::TearDown();
+    HeadlessFolderTest::TearDown();
 }
 
 CBmpBtn& ButtonTest::MakeButton(const std::string& text, int id, RECT rect, DWORD style) {

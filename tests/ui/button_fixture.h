@@ -11,6 +11,7 @@
 
 #include "platform/gui/framework.h"
 #include "tests/support/desktop_fixture.h"
+#include "tests/support/headless_fixture.h"
 #include "tests/support/pictures.h"
 #include "ui/bmp_button.h"
 
@@ -34,7 +35,7 @@ struct HeardCommand {
     LPARAM lParam;
 };
 
-class ButtonTest : public DesktopTest {
+class ButtonTest : public HeadlessFolderTest<DesktopTest> {
   protected:
     ButtonTest();
     ~ButtonTest() override;

@@ -53,65 +53,88 @@ NameQueries Existing(std::set<std::string> files, std::set<std::string> folders 
     return queries;
 }
 
-void ExpectLine(const CommandLine& line, const std::string& program, const Arguments& arguments,
-                const char* text) {
-    EXPECT_EQ(line.program, program) << text;
-    EXPECT_EQ(line.arguments, arguments) << text;
-}
-
-TEST(ReadCommandLineTest, QuotedProgramIsTakenAsQuoted) {
-    auto none = Existing({});
-    const char* text = "\"C:\\Program Files\\App\\App.exe\" /s \"two words\"";
-    ExpectLine(aqx::ReadCommandLine(text, none), "C:\\Program Files\\App\\App.exe",
-               {"/s", "two words"}, text);
-    text = "  \"C:\\My App\\run\"x";
-    ExpectLine(aqx::ReadCommandLine(text, none), "C:\\My App\\run", {"x"}, text);
-    text = "\"C:\\unclosed path";
-    ExpectLine(aqx::ReadCommandLine(text, none), "C:\\unclosed path", {}, text);
-}
-
-TEST(ReadCommandLineTest, UnquotedProgramWithBlanksEndsAtTheFirstExe) {
-    auto none = Existing({});
-    const char* text = "C:\\Program Files\\App\\Setup.EXE /X";
-    ExpectLine(aqx::ReadCommandLine(text, none), "C:\\Program Files\\App\\Setup.EXE", {"/X"}, text);
-    // ".exe" inside a word is no end of the program.
-    text = "C:\\My.exedir\\App.exe a";
-    ExpectLine(aqx::ReadCommandLine(text, none), "C:\\My.exedir\\App.exe", {"a"}, text);
-}
-
-TEST(ReadCommandLineTest, UnquotedProgramIsTheLongestExistingPrefix) {
-    // "C:\Program" exists too, as Windows' own trap; the longer name wins.
-    auto files = Existing(
+TEST(ReadCommandLineTest, TellsTheProgramFromItsArguments) {
+    const NameQueries nothing = Existing({});
+    // "C:\Program" exists too, as Windows' own trap.
+    const NameQueries programFiles = Existing(
         {"C:\\Program", "C:\\Program Files\\App\\tool", "c:\\program files\\app\\read me.txt"});
-    const char* text = "c:\\program files\\app\\tool -v c:\\other";
-    ExpectLine(aqx::ReadCommandLine(text, files), "c:\\program files\\app\\tool",
-               {"-v", "c:\\other"}, text);
-    // Without a longer match the shorter existing name is the program.
-    text = "C:\\Program Files\\Missing\\tool x";
-    ExpectLine(aqx::ReadCommandLine(text, files), "C:\\Program", {"Files\\Missing\\tool", "x"},
-               text);
-    // A program up to ".exe" is that program even when missing, never "C:\Program".
-    text = "C:\\Program Files\\App\\App.exe /s";
-    ExpectLine(aqx::ReadCommandLine(text, files), "C:\\Program Files\\App\\App.exe", {"/s"}, text);
-    // Nothing exists: the first word, as the file that is not found.
-    text = "C:\\No Such\\tool x";
-    ExpectLine(aqx::ReadCommandLine(text, Existing({})), "C:\\No", {"Such\\tool", "x"}, text);
-}
-
-TEST(ReadCommandLineTest, RestNamingAnExistingFileIsOneArgument) {
-    auto files = Existing(
-        {"Z:\\usr\\share\\applications\\viewer.desktop", "c:\\program files\\app\\read me.txt"},
-        {"c:\\program files\\app"});
-    const char* text =
-        "Z:\\usr\\share\\applications\\viewer.desktop c:\\program files\\app\\read me.txt  ";
-    ExpectLine(aqx::ReadCommandLine(text, files), "Z:\\usr\\share\\applications\\viewer.desktop",
-               {"c:\\program files\\app\\read me.txt"}, text);
-    text = "Z:\\usr\\share\\applications\\viewer.desktop c:\\program files\\app";
-    ExpectLine(aqx::ReadCommandLine(text, files), "Z:\\usr\\share\\applications\\viewer.desktop",
-               {"c:\\program files\\app"}, text);
-    text = "Z:\\usr\\share\\applications\\viewer.desktop c:\\program files\\app\\other.txt";
-    ExpectLine(aqx::ReadCommandLine(text, files), "Z:\\usr\\share\\applications\\viewer.desktop",
-               {"c:\\program", "files\\app\\other.txt"}, text);
+    const std::string viewer = "Z:\\usr\\share\\applications\\viewer.desktop";
+    const NameQueries viewerAndDocument =
+        Existing({viewer, "c:\\program files\\app\\read me.txt"}, {"c:\\program files\\app"});
+    struct Case {
+        std::string text;
+        const NameQueries& names;
+        std::string program;
+        Arguments arguments;
+        const char* note;
+    };
+    const Case cases[] = {
+        {"\"C:\\Program Files\\App\\App.exe\" /s \"two words\"",
+         nothing,
+         "C:\\Program Files\\App\\App.exe",
+         {"/s", "two words"},
+         "a quoted program as quoted"},
+        {"  \"C:\\My App\\run\"x",
+         nothing,
+         "C:\\My App\\run",
+         {"x"},
+         "blanks before it are skipped; its closing quote ends it inside a word"},
+        {"\"C:\\unclosed path",
+         nothing,
+         "C:\\unclosed path",
+         {},
+         "an unclosed quote runs to the end"},
+        {"C:\\Program Files\\App\\Setup.EXE /X",
+         nothing,
+         "C:\\Program Files\\App\\Setup.EXE",
+         {"/X"},
+         "unquoted with blanks, the program ends at the first .exe"},
+        {"C:\\My.exedir\\App.exe a",
+         nothing,
+         "C:\\My.exedir\\App.exe",
+         {"a"},
+         ".exe inside a word is no end of the program"},
+        {"c:\\program files\\app\\tool -v c:\\other",
+         programFiles,
+         "c:\\program files\\app\\tool",
+         {"-v", "c:\\other"},
+         "the longest existing prefix wins"},
+        {"C:\\Program Files\\Missing\\tool x",
+         programFiles,
+         "C:\\Program",
+         {"Files\\Missing\\tool", "x"},
+         "without a longer match, the shorter existing name"},
+        {"C:\\Program Files\\App\\App.exe /s",
+         programFiles,
+         "C:\\Program Files\\App\\App.exe",
+         {"/s"},
+         "up to .exe is the program even when missing, never C:\\Program"},
+        {"C:\\No Such\\tool x",
+         nothing,
+         "C:\\No",
+         {"Such\\tool", "x"},
+         "nothing exists: the first word, as the file that is not found"},
+        {viewer + " c:\\program files\\app\\read me.txt  ",
+         viewerAndDocument,
+         viewer,
+         {"c:\\program files\\app\\read me.txt"},
+         "a rest naming an existing file is one argument"},
+        {viewer + " c:\\program files\\app",
+         viewerAndDocument,
+         viewer,
+         {"c:\\program files\\app"},
+         "a rest naming an existing folder is one argument"},
+        {viewer + " c:\\program files\\app\\other.txt",
+         viewerAndDocument,
+         viewer,
+         {"c:\\program", "files\\app\\other.txt"},
+         "a rest naming nothing is split"},
+    };
+    for (const Case& c : cases) {
+        CommandLine line = aqx::ReadCommandLine(c.text, c.names);
+        EXPECT_EQ(line.program, c.program) << c.note << ": " << c.text;
+        EXPECT_EQ(line.arguments, c.arguments) << c.note << ": " << c.text;
+    }
 }
 
 }  // namespace
