@@ -17,6 +17,7 @@
 #include "platform/gfx/embedded_face.h"
 #include "platform/core/version.h"
 #include "platform/core/xdg.h"
+#include "platform/core/product.h"
 
 namespace {
 
@@ -80,6 +81,8 @@ bool HasHome(bool withDisplay) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Drive C:, the log and the menu entries are the product's, whatever the file is called.
+    aqx::SetProductName("aqx");
     // A file-size limit then fails the write that passes it, which is reported and leaves
     // the old file, instead of killing the installer with its dialog open.
     std::signal(SIGXFSZ, SIG_IGN);

@@ -10,7 +10,7 @@
 #include "archive/entry_name.h"
 #include "platform/core/cstring.h"
 #include "platform/core/path.h"
-#include "platform/desktop/shell.h"
+#include "archive/program_mode.h"
 
 namespace aqx {
 namespace {

@@ -8,26 +8,12 @@
 #include <cstring>
 #include <utility>
 
+#include "archive/program_mode.h"
 #include "engine/folder_tree.h"
 #include "engine/journal.h"
 #include "platform/core/file.h"
 
 namespace aqx {
-namespace {
-
-// Bytes that decide whether a file is a program: an ELF header or a "#!" line.
-constexpr std::size_t kHeadSize = 4;
-
-bool IsProgram(std::string_view head) {
-    return head.substr(0, 4) == "\177ELF" || head.substr(0, 2) == "#!";
-}
-
-// The format keeps no modes: a program gets execute permission wherever it is readable.
-mode_t WithExecute(mode_t mode) {
-    return mode | ((mode & 0444) >> 2);
-}
-
-}  // namespace
 
 FileWriter::FileWriter(FolderTree& tree, FileJob& job, const std::string& transactionId)
     : m_tree(tree), m_job(job), m_id(transactionId) {}
@@ -50,7 +36,7 @@ bool FileWriter::Open(std::string_view head) {
         m_job.failure = why;
         return false;
     }
-    bool program = IsProgram(head);
+    bool program = IsProgramHead(head);
     mode_t mode = m_job.way == WriteWay::replace ? m_job.keepMode & 07777 : 0644;
     if (program)
         mode = WithExecute(mode);
@@ -79,16 +65,16 @@ bool FileWriter::Write(const void* data, std::size_t count) {
     const char* bytes = static_cast<const char*>(data);
     m_digest.Update(bytes, count);
     m_job.size += count;
-    if (m_fd < 0 && m_head.empty() && count >= kHeadSize) {
+    if (m_fd < 0 && m_head.empty() && count >= kProgramHeadSize) {
         // The usual case: the first piece tells at once what the file is; one write.
         if (!Open(std::string_view(bytes, count)))
             return false;
     } else if (m_fd < 0) {
-        std::size_t take = std::min(count, kHeadSize - m_head.size());
+        std::size_t take = std::min(count, kProgramHeadSize - m_head.size());
         m_head.append(bytes, take);
         bytes += take;
         count -= take;
-        if (m_head.size() < kHeadSize)
+        if (m_head.size() < kProgramHeadSize)
             return true;
         if (!Open(m_head))
             return false;

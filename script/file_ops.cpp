@@ -9,7 +9,7 @@
 #include "platform/core/file.h"
 #include "platform/core/log.h"
 #include "platform/core/path.h"
-#include "platform/desktop/shell.h"
+#include "archive/program_mode.h"
 #include "script/paths.h"
 
 bool FolderExists(LPCSTR path) {

@@ -6,6 +6,7 @@
 
 #include "platform/core/printable.h"
 #include "platform/core/version.h"
+#include "platform/core/product.h"
 #include "tools/commands.h"
 #include "tools/usage.h"
 
@@ -45,6 +46,7 @@ int Unknown(const char* what, const std::string& name) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    aqx::SetProductName("aqx");
     // A file-size limit then fails the write that passes it, which is reported and leaves
     // the old file, instead of killing the program halfway.
     std::signal(SIGXFSZ, SIG_IGN);

@@ -7,6 +7,7 @@
 #include "examples/buttons/gallery_dialog.h"
 #include "platform/display/backends.h"
 #include "platform/display/headless.h"
+#include "platform/core/product.h"
 
 namespace headless = aqx::headless;
 
@@ -61,6 +62,7 @@ int SaveScreenshot(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    aqx::SetProductName("aqx");
     std::string screenshot;
     for (int i = 1; i < argc; ++i) {
         std::string_view argument = argv[i];

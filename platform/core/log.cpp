@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/core/printable.h"
+#include "platform/core/product.h"
 
 namespace aqx {
 namespace {
@@ -50,7 +51,8 @@ void DefaultSink(LogLevel level, const std::string& line) {
     static const char* const kLevels[] = {"info", "warning", "error"};
     FILE* file = LogFile();
     FILE* out = file ? file : stderr;
-    std::fprintf(out, "aqx %s: %s\n", kLevels[static_cast<int>(level)], line.c_str());
+    std::fprintf(out, "%s %s: %s\n", ProductName().c_str(), kLevels[static_cast<int>(level)],
+                 line.c_str());
     if (level == LogLevel::error)
         std::fflush(out);
 }

@@ -3,6 +3,7 @@
 #include "platform/core/bundle.h"
 #include "platform/core/cstring.h"
 #include "platform/core/xdg.h"
+#include "platform/core/product.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -172,7 +173,7 @@ std::optional<std::string> DriveRoot(char letter) {
         std::string data = XdgDataHome();
         if (data.empty())
             return std::nullopt;  // no home to hold it: never a shared folder instead
-        root = data + "/aqx/drive_c";
+        root = data + "/" + ProductName() + "/drive_c";
     } else {
         return std::nullopt;
     }

@@ -24,6 +24,7 @@
 #include "platform/desktop/shell.h"
 #include "platform/core/text_encoding.h"
 #include "platform/core/xdg.h"
+#include "platform/core/product.h"
 
 namespace aqx {
 namespace {
@@ -71,7 +72,7 @@ std::string Slug(std::string_view name) {
 }
 
 std::string GroupId(std::string_view group) {
-    return "aqx-" + Slug(group);
+    return ProductName() + "-" + Slug(group);
 }
 
 std::string DirectoryPath(std::string_view group) {

@@ -173,37 +173,6 @@ StartOutcome StartCommandLine(const std::string& commandLine) {
     return {kStarted, {}};
 }
 
-bool MarkExecutableIfProgram(const std::string& hostPath) {
-    int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
-        return false;
-    struct stat info;
-    char head[4] = {};
-    ssize_t got = 0;
-    bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    if (regular) {
-        while ((got = ::read(fd, head, sizeof head)) < 0 && errno == EINTR) {
-        }
-    }
-    bool program = (got >= 4 && std::memcmp(head,
-                                            "\x7f"
-                                            "ELF",
-                                            4) == 0) ||
-                   (got >= 2 && head[0] == '#' && head[1] == '!');
-    if (!regular || !program) {
-        ::close(fd);
-        return false;
-    }
-    mode_t mode = info.st_mode & 07777;
-    mode_t executable = mode | ((mode & 0444) >> 2);
-    bool changed = executable == mode || ::fchmod(fd, executable) == 0;
-    if (!changed)
-        Log(LogLevel::warning, "cannot make %s executable: %s", hostPath.c_str(),
-            std::strerror(errno));
-    ::close(fd);
-    return changed;
-}
-
 }  // namespace aqx
 
 HINSTANCE FindExecutableA(LPCSTR file, LPCSTR directory, LPSTR result) {

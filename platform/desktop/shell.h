@@ -79,9 +79,4 @@ struct StartOutcome {
 // WinExec, with its reason.
 StartOutcome StartCommandLine(const std::string& commandLine);
 
-// The archive format keeps no file modes: a file whose content begins with an ELF header or
-// "#!" is made executable (execute permission wherever it is readable). Returns true when
-// the file is such a program and now executable.
-bool MarkExecutableIfProgram(const std::string& hostPath);
-
 }  // namespace aqx
