@@ -17,6 +17,10 @@
 
 class CLzwFile : public CPackedFile {
   public:
+    // The format's dictionary: 35,023 slots, a prime a little above the 32,768 codes, so
+    // that the format's double hashing (a step of 35,023 less the slot) visits every slot
+    // and the table never fills. A code or a definition at 35,023 or beyond names no slot,
+    // and decoding of the entry stops there.
     static constexpr int kSlotCount = 35023;
     static constexpr int kEndCode = 256;
     static constexpr int kWidenCode = 257;

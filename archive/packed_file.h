@@ -5,9 +5,10 @@
 // a name table followed by its offset T in the last 4 bytes. Coded data is a bit stream,
 // most significant bit first, each entry coded on its own from the codec's initial state.
 //
-// The family reads archives (mode 0: SelectEntry, then Read or DecodeSelected per entry)
-// and writes them (mode 4097: a new archive with its first entry; mode 1: one more entry
-// appended; Close finishes the entry and writes its sizes back). CStoredFile passes bytes
+// The family reads archives (CFile::modeRead: SelectEntry, then Read or DecodeSelected per
+// entry) and writes them (CFile::modeCreate | CFile::modeWrite: a new archive with its first
+// entry; CFile::modeWrite alone: one more entry appended; Close finishes the entry and
+// writes its sizes back). CStoredFile passes bytes
 // unchanged, CLzwFile, CLzssFile and CHuffFile code them.
 //
 // Readers never step outside their buffers whatever the data: a corrupt entry gives wrong

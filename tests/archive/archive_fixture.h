@@ -22,7 +22,8 @@ std::vector<std::uint8_t> Bytes(const std::string& text);
 
 class ArchiveTest : public TempFolderTest {
   protected:
-    // Writes entries (mode 4097, then mode 1 for each further one) without a name table;
+    // Writes entries (the first opening a new archive, each further one appended) without a
+    // name table;
     // WritePacked gets each entry in pieces of pieceSize bytes (0: one call). Returns the
     // archive's host path.
     std::string WriteEntries(const std::string& name, int kind,
