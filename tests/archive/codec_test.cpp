@@ -11,7 +11,7 @@
 #include "archive/lzss_file.h"
 #include "archive/lzw_file.h"
 #include "tests/archive/archive_fixture.h"
-#include "tests/archive/reference_coders.h"
+#include "tests/reference/reference_coders.h"
 
 namespace aqx::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "tests/archive/reference_coders.h"
+#include "tests/reference/reference_coders.h"
 
 #include <array>
 
