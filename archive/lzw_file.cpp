@@ -208,8 +208,9 @@ UINT CLzwFile::DecodeSome(const BYTE*& data, UINT wanted) {
             ++codeBits;
             continue;
         }
-        if (nextCode >= kSlotCount) {
-            // The next definition has no slot left: no writer gets here.
+        if (nextCode > kLastCode) {
+            // No code can name the next definition, and the writer restarts before it would
+            // make one: no writer gets here.
             malformed = true;
             m_bEnded = true;
             break;

@@ -174,6 +174,15 @@ TEST_F(CodecTest, ReferenceDecodersUndoTheReferenceAndTheFastWriters) {
 // reader naming the fault the reference finds, with the same bytes before it.
 TEST_F(CodecTest, ReferenceAndFastDecodersAgreeOnHowAnEntryEnds) {
     constexpr int a = 'a';
+    std::vector<std::pair<int, int>> fullDictionary = {{a, 9}};
+    for (int width = 9; width < 15; ++width)
+        fullDictionary.push_back({CLzwFile::kWidenCode, width});
+    // Each 'a' after the first defines a code, 259 to 32,767; the last one finds none left.
+    // Its size counts that last byte too, so a reader that takes the code calls it whole.
+    for (int code = CLzwFile::kFirstCode; code <= CLzwFile::kLastCode + 1; ++code)
+        fullDictionary.push_back({a, 15});
+    const std::size_t fullSize = fullDictionary.size() - 6;  // all but the widenings
+
     struct Case {
         const char* what;
         int kind;
@@ -199,6 +208,8 @@ TEST_F(CodecTest, ReferenceAndFastDecodersAgreeOnHowAnEntryEnds) {
          PackCodes(
              {{a, 9}, {257, 9}, {257, 10}, {257, 11}, {257, 12}, {257, 13}, {257, 14}, {257, 15}}),
          2, ReferenceEnd::badCode, "a"},
+        {"lzw: a code after the last definition", kindLzw, PackCodes(fullDictionary), fullSize,
+         ReferenceEnd::badCode, std::string(fullSize - 1, 'a')},
         {"lzss: a match over its own bytes", kindLzss, PackCodes({{0x100 | a, 9}, {0x11, 17}}), 4,
          ReferenceEnd::whole, "aaaa"},
         {"lzss: the end code early", kindLzss, PackCodes({{0x100 | a, 9}, {0, 13}}), 2,
