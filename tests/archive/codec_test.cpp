@@ -1,24 +1,57 @@
 // The three codecs: the examples that fix the format, agreement with plain transcriptions
-// of the writers, round trips across sizes and kinds of data, and the codec-specific paths
-// (LZW widening and restart, Huffman weight halving, LZSS window wrap).
+// of the writers and decoders, round trips across sizes and kinds of data, and the codec-specific
+// paths (LZW widening and restart, Huffman weight halving, LZSS window wrap).
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "archive/huff_file.h"
 #include "archive/lzss_file.h"
 #include "archive/lzw_file.h"
 #include "tests/archive/archive_fixture.h"
-#include "tests/archive/reference_coders.h"
+#include "tests/reference/reference_coders.h"
 
 namespace aqx::test {
 namespace {
 
 using Coded = std::vector<std::uint8_t>;
 
-class CodecTest : public ArchiveTest {};
+class CodecTest : public ArchiveTest {
+  protected:
+    // An archive of one entry holding the given coded bytes, returned as its host path.
+    std::string WriteCoded(int kind, const Coded& coded, DWORD unpackedSize) {
+        std::string bytes = PackedMagic(kind);
+        for (DWORD field : {unpackedSize, static_cast<DWORD>(coded.size())}) {
+            for (int i = 0; i < 4; ++i)
+                bytes += static_cast<char>(field >> (8 * i));
+        }
+        bytes.append(coded.begin(), coded.end());
+        return WriteFile("coded.aqx", bytes);
+    }
+};
+
+// Codes as (value, bits), packed most significant bit first and completed with zero bits.
+Coded PackCodes(const std::vector<std::pair<int, int>>& codes) {
+    Coded bytes;
+    int used = 8;
+    for (auto [value, bits] : codes) {
+        for (int bit = bits - 1; bit >= 0; --bit) {
+            if (used == 8) {
+                bytes.push_back(0);
+                used = 0;
+            }
+            bytes.back() |= static_cast<std::uint8_t>(((value >> bit) & 1) << (7 - used++));
+        }
+    }
+    return bytes;
+}
+
+using ReferenceDecoder =
+    std::function<ReferenceDecoded(std::span<const std::uint8_t>, std::size_t)>;
 
 TEST_F(CodecTest, ExamplesAreCodedByteForByte) {
     struct Case {
@@ -83,6 +116,137 @@ TEST_F(CodecTest, WritersAgreeWithPlainTranscriptions) {
             EXPECT_EQ(CodedBytes(path), coder.reference(input))
                 << "kind " << coder.kind << ", " << input.size() << " bytes";
         }
+    }
+}
+
+// The reference decoders are the fuzzers' oracle for the fast readers: they must undo both
+// writers exactly, stop at whatever size they are given, and see the end code past the data.
+TEST_F(CodecTest, ReferenceDecodersUndoTheReferenceAndTheFastWriters) {
+    struct Codec {
+        int kind;
+        std::function<Coded(const std::string&)> write;
+        ReferenceDecoder decode;
+    };
+    const Codec codecs[] = {{kindLzw, ReferenceLzw, ReferenceDecodeLzw},
+                            {kindLzss, ReferenceLzss, ReferenceDecodeLzss},
+                            {kindHuff, ReferenceHuff, ReferenceDecodeHuff}};
+    const std::vector<std::string> inputs = {
+        "",
+        "x",
+        "aaaaaa",  // LZW's string being defined as it is used; LZSS's match over itself
+        TextData(17),
+        TextData(18),
+        RunData(4095),
+        TextData(4096),
+        TextData(4097),
+        RandomData(5000, 1),               // Huffman: an escape for every byte value
+        std::string(20000, 'a'),           // LZW's longest strings
+        RandomData(60000, 5),              // LZW: every code width, then a restart
+        TextData(20000) + RunData(15000),  // Huffman halves its weights; LZSS's window wraps
+    };
+    for (const auto& codec : codecs) {
+        for (const auto& input : inputs) {
+            const Coded written[] = {codec.write(input),
+                                     CodedBytes(WriteEntries("undo.aqx", codec.kind, {input}))};
+            for (const Coded& coded : written) {
+                ReferenceDecoded decoded = codec.decode(coded, input.size());
+                EXPECT_TRUE(decoded.Whole() && decoded.bytes == input)
+                    << "kind " << codec.kind << ", " << input.size() << " bytes";
+                // A smaller size cuts the last string or match; a larger one meets the end code.
+                std::size_t cut = input.size() / 2 + 1;
+                if (cut < input.size()) {
+                    decoded = codec.decode(coded, cut);
+                    EXPECT_TRUE(decoded.Whole() && decoded.bytes == input.substr(0, cut))
+                        << "kind " << codec.kind << ", " << input.size() << " bytes cut at " << cut;
+                }
+                // An empty LZW entry is byte 0 and the end code: its one code must be a byte.
+                if (input.empty() && codec.kind == kindLzw)
+                    continue;
+                decoded = codec.decode(coded, input.size() + 1);
+                EXPECT_EQ(decoded.end, ReferenceEnd::endCodeEarly) << "kind " << codec.kind;
+                EXPECT_TRUE(decoded.bytes == input) << "kind " << codec.kind;
+            }
+        }
+    }
+}
+
+// Hand-made entries that end in each way, read by both decoders: the fuzzers rely on the fast
+// reader naming the fault the reference finds, with the same bytes before it.
+TEST_F(CodecTest, ReferenceAndFastDecodersAgreeOnHowAnEntryEnds) {
+    constexpr int a = 'a';
+    std::vector<std::pair<int, int>> fullDictionary = {{a, 9}};
+    for (int width = 9; width < 15; ++width)
+        fullDictionary.push_back({CLzwFile::kWidenCode, width});
+    // Each 'a' after the first defines a code, 259 on, past the last that 15 bits name, up to
+    // the table's last slot; the last one finds no slot left. Its size counts that last byte
+    // too, so a reader that takes the code calls it whole.
+    for (int code = CLzwFile::kFirstCode; code <= CLzwFile::kSlotCount; ++code)
+        fullDictionary.push_back({a, 15});
+    const std::size_t fullSize = fullDictionary.size() - 6;  // all but the widenings
+
+    struct Case {
+        const char* what;
+        int kind;
+        Coded coded;
+        std::size_t unpacked;
+        ReferenceEnd end;
+        std::string bytes;  // what the reference decodes
+    };
+    const Case cases[] = {
+        {"lzw: the string being defined", kindLzw, PackCodes({{a, 9}, {259, 9}}), 3,
+         ReferenceEnd::whole, "aaa"},
+        {"lzw: the end code early", kindLzw, PackCodes({{a, 9}, {'b', 9}, {256, 9}}), 3,
+         ReferenceEnd::endCodeEarly, "ab"},
+        {"lzw: data ends inside a code", kindLzw, PackCodes({{a, 9}}), 2, ReferenceEnd::ranOut,
+         "a"},
+        {"lzw: a first code that is no byte", kindLzw, PackCodes({{300, 9}}), 1,
+         ReferenceEnd::badCode, ""},
+        {"lzw: a restart and then no byte", kindLzw, PackCodes({{a, 9}, {258, 9}, {259, 9}}), 2,
+         ReferenceEnd::badCode, "a"},
+        {"lzw: a code past the next one", kindLzw, PackCodes({{a, 9}, {260, 9}}), 3,
+         ReferenceEnd::badCode, "a"},
+        {"lzw: codes wider than 15 bits", kindLzw,
+         PackCodes(
+             {{a, 9}, {257, 9}, {257, 10}, {257, 11}, {257, 12}, {257, 13}, {257, 14}, {257, 15}}),
+         2, ReferenceEnd::badCode, "a"},
+        {"lzw: a definition past the table's last slot", kindLzw, PackCodes(fullDictionary), fullSize,
+         ReferenceEnd::badCode, std::string(fullSize - 1, 'a')},
+        {"lzss: a match over its own bytes", kindLzss, PackCodes({{0x100 | a, 9}, {0x11, 17}}), 4,
+         ReferenceEnd::whole, "aaaa"},
+        {"lzss: the end code early", kindLzss, PackCodes({{0x100 | a, 9}, {0, 13}}), 2,
+         ReferenceEnd::endCodeEarly, "a"},
+        {"lzss: data ends inside a match", kindLzss, PackCodes({{0x100 | a, 9}}), 2,
+         ReferenceEnd::ranOut, "a"},
+        {"lzss: a match from where no byte is yet", kindLzss,
+         PackCodes({{0x100 | a, 9}, {0x20, 17}}), 3, ReferenceEnd::badCode, "a"},
+        {"lzss: a first match", kindLzss, PackCodes({{0xFFF0, 17}}), 2, ReferenceEnd::badCode, ""},
+        {"huff: the end code early", kindHuff, ReferenceHuff("ab"), 3, ReferenceEnd::endCodeEarly,
+         "ab"},
+        {"huff: data ends inside an escape", kindHuff, Coded{0xB0}, 1, ReferenceEnd::ranOut, ""},
+        // After "a" the escape is 00: escaping 'a' again would give it a second leaf.
+        {"huff: an escape of a byte it has", kindHuff, PackCodes({{1, 1}, {a, 8}, {0, 2}, {a, 8}}),
+         2, ReferenceEnd::badCode, "a"},
+    };
+    const ReferenceDecoder decoders[] = {ReferenceDecodeHuff, ReferenceDecodeLzss,  // by kind
+                                         ReferenceDecodeLzw};
+    for (const auto& c : cases) {
+        ReferenceDecoded reference = decoders[c.kind](c.coded, c.unpacked);
+        EXPECT_EQ(reference.end, c.end) << c.what;
+        EXPECT_EQ(reference.bytes, c.bytes) << c.what;
+
+        EntryDecodeResult fast;
+        std::string bytes =
+            DecodeEntry(WriteCoded(c.kind, c.coded, static_cast<DWORD>(c.unpacked)), 0, &fast);
+        EXPECT_EQ(fast.Whole(static_cast<DWORD>(c.unpacked)), c.end == ReferenceEnd::whole)
+            << c.what;
+        EXPECT_EQ(fast.endCodeEarly, c.end == ReferenceEnd::endCodeEarly) << c.what;
+        if (c.end == ReferenceEnd::ranOut) {
+            EXPECT_TRUE(fast.ranPastData) << c.what;
+        }
+        if (c.end == ReferenceEnd::badCode) {
+            EXPECT_TRUE(fast.malformed) << c.what;
+        }
+        EXPECT_EQ(bytes.substr(0, c.bytes.size()), c.bytes) << c.what;
     }
 }
 
