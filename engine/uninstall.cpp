@@ -7,6 +7,7 @@
 #include "engine/interrupt.h"
 #include "engine/transaction.h"
 #include "platform/core/log.h"
+#include "platform/core/file.h"
 
 namespace aqx {
 namespace {
@@ -16,11 +17,6 @@ std::string Joined(const std::vector<std::string>& names) {
     for (const std::string& name : names)
         text += (text.empty() ? "" : ", ") + name;
     return text;
-}
-
-bool IsFolder(const std::string& path) {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 class Removal {
@@ -153,7 +149,7 @@ class Removal {
         std::string last;
         for (const std::string& folder : m_manifest.folders) {
             bool inside = !last.empty() && folder.compare(0, last.size() + 1, last + "/") == 0;
-            if (inside || !IsFolder(folder))
+            if (inside || !IsHostFolder(folder, Symlinks::notFollowed))
                 continue;
             m_report.notes.push_back("the folder " + folder +
                                      " stays: it holds files that were not removed");

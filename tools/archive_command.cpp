@@ -237,9 +237,8 @@ std::optional<aqx::BundleIndex> OpenBundle(const char* command, const std::strin
                                            int& status) {
     std::string why;
     auto host = HostPathOf(path);
-    struct stat info {};
     // A member of a bundle ("acme.run/Setup.aqx") is read as the archive it is.
-    if (!host || ::stat(host->c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+    if (!host || !aqx::IsHostFile(*host))
         return std::nullopt;
     auto index = aqx::ReadBundleIndex(*host, why);
     if (!why.empty())

@@ -669,3 +669,25 @@ FILE* aqx::OpenStreamAt(const std::string& hostPath, const char* mode) {
         ::close(fd);
     return stream;
 }
+
+namespace aqx {
+namespace {
+
+bool HostStatus(const std::string& hostPath, Symlinks symlinks, struct stat& info) {
+    return (symlinks == Symlinks::follow ? ::stat(hostPath.c_str(), &info)
+                                         : ::lstat(hostPath.c_str(), &info)) == 0;
+}
+
+}  // namespace
+
+bool IsHostFile(const std::string& hostPath, Symlinks symlinks) {
+    struct stat info;
+    return HostStatus(hostPath, symlinks, info) && S_ISREG(info.st_mode);
+}
+
+bool IsHostFolder(const std::string& hostPath, Symlinks symlinks) {
+    struct stat info;
+    return HostStatus(hostPath, symlinks, info) && S_ISDIR(info.st_mode);
+}
+
+}  // namespace aqx

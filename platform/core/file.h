@@ -204,6 +204,11 @@ namespace aqx {
 FILE* OpenStream(LPCSTR path, const char* mode);
 // The same on a host path.
 FILE* OpenStreamAt(const std::string& hostPath, const char* mode);
+// What a host path names: a regular file, a folder. Symlinks on the way and at the end are
+// followed unless asked otherwise.
+enum class Symlinks { follow, notFollowed };
+bool IsHostFile(const std::string& hostPath, Symlinks symlinks = Symlinks::follow);
+bool IsHostFolder(const std::string& hostPath, Symlinks symlinks = Symlinks::follow);
 // A host file opened for reading without waiting on a FIFO; -1 on failure (errno set).
 int OpenForReading(const std::string& hostPath);
 // Writes all of data to the descriptor, going on after short writes and interruptions; false

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/core/log.h"
+#include "platform/core/file.h"
 
 extern char** environ;
 
@@ -19,9 +20,7 @@ namespace aqx {
 namespace {
 
 bool IsExecutableFile(const std::string& path) {
-    struct stat info;
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-           ::access(path.c_str(), X_OK) == 0;
+    return IsHostFile(path) && ::access(path.c_str(), X_OK) == 0;
 }
 
 // Waits for one child on a thread of its own: the installer has a single user-interface

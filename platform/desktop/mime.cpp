@@ -12,6 +12,7 @@
 #include "platform/core/process.h"
 #include "platform/core/xdg.h"
 #include "platform/core/strings.h"
+#include "platform/core/file.h"
 
 namespace aqx {
 namespace {
@@ -39,11 +40,6 @@ std::vector<std::string> ReadLines(const std::string& hostPath) {
         start = end + 1;
     }
     return lines;
-}
-
-bool IsRegularFile(const std::string& path) {
-    struct stat info;
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 struct Glob {
@@ -187,7 +183,7 @@ std::optional<std::string> FindDesktopFile(std::string_view id) {
         return std::nullopt;
     for (const auto& folder : XdgDataSearchPath()) {
         std::string base = folder + "/applications/";
-        if (IsRegularFile(base + std::string(id)))
+        if (IsHostFile(base + std::string(id)))
             return base + std::string(id);
         // "kde-org.example.App.desktop" may be applications/kde/org.example.App.desktop.
         for (std::size_t dash = id.find('-'); dash != std::string_view::npos;
@@ -197,7 +193,7 @@ std::optional<std::string> FindDesktopFile(std::string_view id) {
                 continue;
             std::string candidate =
                 base + std::string(subfolder) + "/" + std::string(id.substr(dash + 1));
-            if (IsRegularFile(candidate))
+            if (IsHostFile(candidate))
                 return candidate;
         }
     }

@@ -111,16 +111,6 @@ std::string DisplayText(std::string_view text) {
     return utf8;
 }
 
-bool IsFolder(const std::string& hostPath) {
-    struct stat info;
-    return ::stat(hostPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-bool IsFile(const std::string& hostPath) {
-    struct stat info;
-    return ::stat(hostPath.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
 bool WriteWholeFile(const std::string& hostPath, std::string_view contents) {
     if (!AnnounceFileChange(hostPath)) {
         Log(LogLevel::warning, "cannot write %s: refused", hostPath.c_str());
@@ -165,7 +155,7 @@ std::vector<std::string> ItemIcons(const std::string& id) {
     std::error_code error;
     for (const auto& size : std::filesystem::directory_iterator(IconFolder(), error)) {
         std::string icon = size.path().string() + "/apps/" + id + ".png";
-        if (IsFile(icon))
+        if (IsHostFile(icon))
             icons.push_back(icon);
     }
     return icons;
@@ -181,7 +171,7 @@ bool RemoveItemIcons(const std::string& group, const std::string& title) {
 
 bool RemoveItem(const std::string& group, const std::string& title) {
     std::string path = ItemPath(group, title);
-    return (!IsFile(path) || RemoveFile(path)) && RemoveItemIcons(group, title);
+    return (!IsHostFile(path) || RemoveFile(path)) && RemoveItemIcons(group, title);
 }
 
 constexpr std::size_t kMaximumIconBytes = 4 << 20;
@@ -193,7 +183,7 @@ std::optional<std::string> ItemIcon(const std::string& iconFile, const std::stri
                                     bool document) {
     std::string themeIcon = document ? "text-x-generic" : "application-x-executable";
     auto host = iconFile.empty() ? std::nullopt : ToHostPath(iconFile);
-    auto data = host && IsFile(*host) ? ReadSmallFile(*host, kMaximumIconBytes) : std::nullopt;
+    auto data = host && IsHostFile(*host) ? ReadSmallFile(*host, kMaximumIconBytes) : std::nullopt;
     auto picture = data ? ReadPicture(*data) : std::nullopt;
     auto png = picture ? EncodePicturePng(*picture) : std::nullopt;
     if (!png) {
@@ -265,7 +255,7 @@ bool CreateGroup(const std::vector<std::string>& arguments) {
 
 bool ShowGroup(const std::vector<std::string>& arguments) {
     std::string name = Argument(arguments, 0);
-    if (name.empty() || !IsFile(DirectoryPath(name))) {
+    if (name.empty() || !IsHostFile(DirectoryPath(name))) {
         Log(LogLevel::warning, "PROGMAN: ShowGroup of a group that does not exist: \"%s\"",
             name.c_str());
         return false;
@@ -326,7 +316,7 @@ bool AddItem(const std::vector<std::string>& arguments) {
     std::string entry = "[Desktop Entry]\nVersion=1.0\nType=Application\n";
     entry += "Name=" + EscapeDesktopValue(DisplayText(title)) + "\n";
     entry += "Exec=" + FormatExecValue(exec) + "\n";
-    if (!command.folder.empty() && IsFolder(command.folder) && IsValidUtf8(command.folder))
+    if (!command.folder.empty() && IsHostFolder(command.folder) && IsValidUtf8(command.folder))
         entry += "Path=" + EscapeDesktopValue(command.folder) + "\n";
     entry += "Icon=" + EscapeDesktopValue(*icon) + "\n";
     entry += command.terminal ? "Terminal=true\n" : "Terminal=false\n";

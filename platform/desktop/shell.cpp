@@ -16,6 +16,7 @@
 #include "platform/desktop/mime.h"
 #include "platform/core/path.h"
 #include "platform/core/process.h"
+#include "platform/core/file.h"
 
 namespace aqx {
 namespace {
@@ -32,11 +33,6 @@ std::string HostFolderOf(const std::string& hostPath) {
 bool HostExists(const std::string& hostPath) {
     struct stat info;
     return ::stat(hostPath.c_str(), &info) == 0;
-}
-
-bool IsHostFile(const std::string& hostPath) {
-    struct stat info;
-    return ::stat(hostPath.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 // Why a path that does not exist is missing: the file, or already its folder.

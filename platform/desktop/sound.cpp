@@ -12,6 +12,7 @@
 
 #include "platform/core/log.h"
 #include "platform/core/path.h"
+#include "platform/core/file.h"
 
 extern char** environ;
 
@@ -57,8 +58,7 @@ BOOL sndPlaySoundA(LPCSTR soundName, UINT flags) {
     if (!soundName || !*soundName)
         return FALSE;
     auto host = aqx::ToHostPath(soundName);
-    struct stat file;
-    if (!host || ::stat(host->c_str(), &file) != 0 || !S_ISREG(file.st_mode))
+    if (!host || !aqx::IsHostFile(*host))
         return FALSE;
     std::string player = FindOnPath("aplay");
     bool quietOption = !player.empty();
