@@ -17,7 +17,7 @@ constexpr UINT kReadBlock = 1 << 20;
 
 }  // namespace
 
-ArchiveBuilder::ArchiveBuilder(int kind) : m_nKind(kind) {}
+ArchiveBuilder::ArchiveBuilder(PackedKind kind) : m_nKind(kind) {}
 
 ArchiveBuilder::~ArchiveBuilder() {
     Abandon();

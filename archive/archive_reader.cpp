@@ -76,7 +76,7 @@ class ArchiveReader::Cursor {
     std::vector<BYTE> m_block;
 };
 
-std::uint64_t MaxUnpackedSize(int kind, DWORD packedSize) {
+std::uint64_t MaxUnpackedSize(PackedKind kind, DWORD packedSize) {
     std::uint64_t bits = std::uint64_t{packedSize} * 8;
     switch (kind) {
         case kindLzss:  // every token gives at most one byte per bit it takes
@@ -107,7 +107,7 @@ std::string DescribeDecodeResult(const EntryDecodeResult& result, DWORD unpacked
     return "only " + progress + " decode";
 }
 
-const char* KindName(int kind) {
+const char* KindName(PackedKind kind) {
     switch (kind) {
         case kindHuff:
             return "huff";

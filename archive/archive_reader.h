@@ -26,13 +26,13 @@ struct ArchiveEntry {
 };
 
 // The most bytes a valid entry of the kind can decode from packedSize bytes.
-std::uint64_t MaxUnpackedSize(int kind, DWORD packedSize);
+std::uint64_t MaxUnpackedSize(PackedKind kind, DWORD packedSize);
 
 // What is wrong with an entry whose decoding ended so, or empty when it decoded whole.
 std::string DescribeDecodeResult(const EntryDecodeResult& result, DWORD unpackedSize);
 
 // The codec's name for messages: "huff", "lzss", "lzw" or "stored".
-const char* KindName(int kind);
+const char* KindName(PackedKind kind);
 
 class ArchiveReader {
   public:
@@ -44,7 +44,7 @@ class ArchiveReader {
     // Opens path (a Windows or host path) and checks its frame; on failure error says why.
     bool Open(const std::string& path, std::string& error);
 
-    int Kind() const { return m_nKind; }
+    PackedKind Kind() const { return m_nKind; }
     int NameCount() const { return m_nNames; }
     // Sums over the entries the headers hold (as far as the chain of headers is whole).
     std::uint64_t TotalUnpacked() const { return m_nTotalUnpacked; }
@@ -72,7 +72,7 @@ class ArchiveReader {
     std::unique_ptr<Cursor> m_pHeaders;
     std::unique_ptr<CPackedFile> m_pDecoder;
     std::string m_strPath;
-    int m_nKind = kindNone;
+    PackedKind m_nKind = kindNone;
     std::int64_t m_nLength = 0;
     std::int64_t m_nTableOffset = 0;
     int m_nNames = 0;

@@ -15,7 +15,7 @@
 
 namespace aqx::fuzz {
 
-inline void CheckReaders(int kind, const char* name, const std::uint8_t* data, std::size_t size) {
+inline void CheckReaders(PackedKind kind, const char* name, const std::uint8_t* data, std::size_t size) {
     if (size < 3)
         return;
     // The first three bytes give the unpacked size (up to 64 KB, enough to reach every
@@ -43,7 +43,7 @@ inline void CheckReaders(int kind, const char* name, const std::uint8_t* data, s
     }
 }
 
-inline void CheckRoundTrip(int kind, const char* name, const std::uint8_t* data, std::size_t size) {
+inline void CheckRoundTrip(PackedKind kind, const char* name, const std::uint8_t* data, std::size_t size) {
     std::string path = WriteInputFile((std::string(name) + "-trip").c_str(), "");
     std::unique_ptr<CPackedFile> writer(CreatePackedFile(nullptr, kind));
     if (!writer->Open(path.c_str(), CFile::modeCreate | CFile::modeWrite))
@@ -63,7 +63,7 @@ inline void CheckRoundTrip(int kind, const char* name, const std::uint8_t* data,
 }
 
 // Both checks for one codec, named for its temporary files.
-inline int CheckCodec(int kind, const char* name, const std::uint8_t* data, std::size_t size) {
+inline int CheckCodec(PackedKind kind, const char* name, const std::uint8_t* data, std::size_t size) {
     CheckReaders(kind, name, data, size);
     CheckRoundTrip(kind, name, data, size);
     return 0;

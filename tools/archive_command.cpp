@@ -164,7 +164,7 @@ int RunCreate(const Arguments& args) {
         return BadUsage("create", error);
     if (positional.size() < 2)
         return UsageError("create");
-    int kind = kindLzss;
+    PackedKind kind = kindLzss;
     if (options.count('m')) {
         const std::string& method = options['m'];
         kind = method == "lzw"    ? kindLzw

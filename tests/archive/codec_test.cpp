@@ -22,7 +22,7 @@ class CodecTest : public ArchiveTest {};
 
 TEST_F(CodecTest, ExamplesAreCodedByteForByte) {
     struct Case {
-        int kind;
+        PackedKind kind;
         std::string input;
         Coded expected;  // the whole entry, or its start when prefixOnly
         bool prefixOnly;
@@ -58,7 +58,7 @@ TEST_F(CodecTest, LzwCodesAreNineBitsUntilWidened) {
 // Every byte each fast writer puts out must be what the plain transcription puts out.
 TEST_F(CodecTest, WritersAgreeWithPlainTranscriptions) {
     struct Coder {
-        int kind;
+        PackedKind kind;
         std::function<Coded(const std::string&)> reference;
     };
     const Coder coders[] = {
@@ -90,7 +90,7 @@ TEST_F(CodecTest, EveryCodecRoundTripsAcrossSizesAndData) {
     const std::vector<std::size_t> sizes = {0, 1, 2, 16, 17, 18, 4095, 4096, 4097, 70001};
     const std::function<std::string(std::size_t)> kinds[] = {
         TextData, [](std::size_t size) { return RandomData(size, 7); }, RunData};
-    for (int kind : {kindLzw, kindLzss, kindHuff}) {
+    for (PackedKind kind : {kindLzw, kindLzss, kindHuff}) {
         for (std::size_t size : sizes) {
             for (const auto& make : kinds) {
                 std::string data = make(size);
@@ -105,7 +105,7 @@ TEST_F(CodecTest, EveryCodecRoundTripsAcrossSizesAndData) {
 
 TEST_F(CodecTest, LargeEntriesRoundTripPieceByPiece) {
     std::string data = TextData(3'000'000) + RandomData(500'000, 3) + RunData(1'000'000);
-    for (int kind : {kindLzw, kindLzss, kindHuff}) {
+    for (PackedKind kind : {kindLzw, kindLzss, kindHuff}) {
         std::string path = WriteEntries("large.aqx", kind, {data}, 1 << 20);
         EXPECT_TRUE(DecodeEntry(path, 0) == data) << "kind " << kind;
         EXPECT_TRUE(ReadEntry(path, 0) == data) << "kind " << kind;
@@ -114,7 +114,7 @@ TEST_F(CodecTest, LargeEntriesRoundTripPieceByPiece) {
 
 TEST_F(CodecTest, WritingInPiecesGivesTheSameBytesAsOneCall) {
     std::string data = TextData(10000) + RandomData(3000, 4);
-    for (int kind : {kindLzw, kindLzss, kindHuff}) {
+    for (PackedKind kind : {kindLzw, kindLzss, kindHuff}) {
         Coded whole = CodedBytes(WriteEntries("whole.aqx", kind, {data}));
         for (std::size_t piece : {1, 5, 16, 17, 4096}) {
             EXPECT_EQ(CodedBytes(WriteEntries("pieces.aqx", kind, {data}, piece)), whole)
@@ -218,7 +218,7 @@ TEST_F(CodecTest, LzssStampsNumberedAfreshKeepTheBytes) {
 TEST_F(CodecTest, EntriesOfOneArchiveDecodeEachFromTheInitialState) {
     const std::vector<std::string> entries = {TextData(5000), "", RandomData(300, 9),
                                               TextData(5000), "q"};
-    for (int kind : {kindLzw, kindLzss, kindHuff}) {
+    for (PackedKind kind : {kindLzw, kindLzss, kindHuff}) {
         std::string path = WriteEntries("multi.aqx", kind, entries);
         for (int i = static_cast<int>(entries.size()) - 1; i >= 0; --i) {
             EXPECT_EQ(ReadEntry(path, i), entries[i]) << "kind " << kind << " entry " << i;
@@ -235,7 +235,7 @@ TEST_F(CodecTest, AnEmptyLzwEntryHoldsCodeZeroAndTheEndCode) {
 }
 
 TEST_F(CodecTest, AReadOfCountZeroPlacesNothing) {
-    for (int kind : {kindLzw, kindLzss, kindHuff}) {
+    for (PackedKind kind : {kindLzw, kindLzss, kindHuff}) {
         std::string path = WriteEntries("zero.aqx", kind, {"abc"});
         std::unique_ptr<CPackedFile> file(CreatePackedFile(path.c_str(), kindLzw));
         ASSERT_TRUE(file->Open(path.c_str(), CFile::modeRead));

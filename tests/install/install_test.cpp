@@ -81,7 +81,7 @@ class InstallTest : public aqx::test::HeadlessFolderTest<> {
         Script("General", "Destination", "C:\\App");
         return dialog.DoModal();
     }
-    void BuildArchive(const std::string& name, int kind,
+    void BuildArchive(const std::string& name, PackedKind kind,
                       const std::vector<std::pair<std::string, std::string>>& entries) {
         aqx::ArchiveBuilder builder(kind);
         std::string error;
