@@ -23,7 +23,7 @@ CString ExpandScript(const CString& path) {
     }
     CLzhufCodec codec;
     const char* fault = nullptr;
-    if (!codec.ConvertFile(path, expanded, 0))
+    if (!codec.ConvertFile(path, expanded, CodecDirection::decode))
         fault = "cannot be read";
     else if (codec.GetStreamStatus() != Qx10StreamStatus::complete)
         fault = "is damaged or not compressed";
