@@ -70,9 +70,9 @@ void CSetupScript::Parse(CStdioFile& file) {
     CString line;
     while (file.ReadString(line)) {
         ScriptLine parsed = ParseScriptLine(line.str(), !section.IsEmpty());
-        if (parsed.kind == ScriptLine::section) {
+        if (parsed.kind == ScriptLine::Kind::section) {
             section = parsed.name;
-        } else if (parsed.kind == ScriptLine::assignment) {
+        } else if (parsed.kind == ScriptLine::Kind::assignment) {
             SetValue(section, parsed.name.c_str(), parsed.value.c_str());
         }
     }
