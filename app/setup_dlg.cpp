@@ -170,10 +170,10 @@ void CSetupDlg::Tell(const std::string& text, UINT icon) {
 BOOL CSetupDlg::OnEraseBkgnd(HDC dc) {
     BOOL result = static_cast<BOOL>(Default());
     DrawGradient(m_hWnd, dc);
-    if (m_bmpApp.m_bitmap.hImage) m_bmpApp.Draw(dc, 10, 10, 0, 0, -1, -1);
-    if (m_bmpCompany.m_bitmap.hImage) {
+    if (m_bmpApp.m_bitmap.image) m_bmpApp.Draw(dc, 10, 10, 0, 0, -1, -1);
+    if (m_bmpCompany.m_bitmap.image) {
         BITMAP picture{};
-        GetObject(m_bmpCompany.m_bitmap.hImage, sizeof picture, &picture);
+        GetObject(m_bmpCompany.m_bitmap.image, sizeof picture, &picture);
         // From the window's outer size kept at initialisation: the margins also cover the
         // frame and the caption, and a resize does not move the picture.
         m_bmpCompany.Draw(dc, m_nWidth - picture.bmWidth - 20, m_nHeight - picture.bmHeight - 40, 0, 0, -1, -1);

@@ -35,15 +35,15 @@ class ProgressPrinter : public CInstallWatcher {
                     aqx::Printable(why.str()).c_str());
     }
     void OnProgress(int percent) override {
-        if (percent == m_nLast)
+        if (percent == m_last)
             return;
-        m_nLast = percent;
+        m_last = percent;
         std::printf("%3d%%\n", percent);
         std::fflush(stdout);
     }
 
   private:
-    int m_nLast = -1;
+    int m_last = -1;
 };
 
 // Answers the dialogs of the sequence as they come up, one action per call.
@@ -51,29 +51,29 @@ class Answerer {
   public:
     explicit Answerer(const SetupOptions& options) : m_options(options) {}
 
-    bool m_bLicenseDeclined = false;
-    bool m_bScreenshotFailed = false;
+    bool m_licenseDeclined = false;
+    bool m_screenshotFailed = false;
 
     // A driver step: true when it acted (the program has work again).
     bool Step() {
         HWND active = headless::ActiveWindow();
         if (!active)
             return false;
-        if (active != m_hLastSeen) {
-            m_hLastSeen = active;
+        if (active != m_lastSeen) {
+            m_lastSeen = active;
             Screenshot(active);
         }
         UINT templateId = TemplateOf(active);
-        if (templateId == IDD_SETUP || templateId == IDD_PROGRESS || active == m_hAnswered)
+        if (templateId == IDD_SETUP || templateId == IDD_PROGRESS || active == m_answered)
             return false;  // nothing to answer: the sequence or the installation is at work
-        m_hAnswered = active;
+        m_answered = active;
         switch (templateId) {
             case IDD_WELCOME:
                 headless::ClickControl(active, IDOK);
                 return true;
             case IDD_LICENSE:
                 if (!m_options.acceptLicense) {
-                    m_bLicenseDeclined = true;
+                    m_licenseDeclined = true;
                     std::fprintf(
                         stderr,
                         "setup: the license agreement was not accepted; read it and run again with "
@@ -101,11 +101,11 @@ class Answerer {
         if (m_options.screenshotFolder.empty())
             return;
         char name[64];
-        std::snprintf(name, sizeof name, "%02d-%s.png", ++m_nShots, ShotName(window));
+        std::snprintf(name, sizeof name, "%02d-%s.png", ++m_shots, ShotName(window));
         std::string path = m_options.screenshotFolder + "/" + name;
         std::string error;
         if (!headless::SaveScreenshot(path, &error)) {
-            m_bScreenshotFailed = true;
+            m_screenshotFailed = true;
             aqx::Log(aqx::LogLevel::error, "cannot save the screenshot %s: %s", path.c_str(),
                      error.c_str());
         }
@@ -128,9 +128,9 @@ class Answerer {
     }
 
     const SetupOptions& m_options;
-    HWND m_hLastSeen = nullptr;
-    HWND m_hAnswered = nullptr;
-    int m_nShots = 0;
+    HWND m_lastSeen = nullptr;
+    HWND m_answered = nullptr;
+    int m_shots = 0;
 };
 
 void AddAnswerStep(Answerer& answerer) {
@@ -171,7 +171,7 @@ int RunUnattended(const SetupOptions& options) {
     headless::ClearSteps();
 
     int status = ExitStatusOf(*app);
-    if (answerer.m_bLicenseDeclined) {
+    if (answerer.m_licenseDeclined) {
         status = kExitLicenseDeclined;
     } else if (app->m_bScriptMissing) {
         // Said already: there was nothing to install.

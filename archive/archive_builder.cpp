@@ -17,7 +17,7 @@ constexpr UINT kReadBlock = 1 << 20;
 
 }  // namespace
 
-ArchiveBuilder::ArchiveBuilder(int kind) : m_nKind(kind) {}
+ArchiveBuilder::ArchiveBuilder(PackedKind kind) : m_kind(kind) {}
 
 ArchiveBuilder::~ArchiveBuilder() {
     Abandon();
@@ -25,7 +25,7 @@ ArchiveBuilder::~ArchiveBuilder() {
 
 bool ArchiveBuilder::Begin(const std::string& path, std::string& error) {
     Abandon();
-    if (!PackedMagic(m_nKind)) {
+    if (!PackedMagic(m_kind)) {
         error = "no codec was chosen";
         return false;
     }
@@ -34,16 +34,16 @@ bool ArchiveBuilder::Begin(const std::string& path, std::string& error) {
         error = "'" + path + "' is not a file path on this machine";
         return false;
     }
-    m_strTarget = *full;
-    std::optional<std::string> host = ToHostPath(m_strTarget);
+    m_target = *full;
+    std::optional<std::string> host = ToHostPath(m_target);
     if (!host || !m_whole.Begin(*host, 0666)) {
         error = "cannot write '" + path + "': " +
                 (host ? std::strerror(errno) : "the path cannot be mapped to this machine");
         return false;
     }
-    m_strTemp = ToWindowsPath(m_whole.TemporaryHostPath());
+    m_temp = ToWindowsPath(m_whole.TemporaryHostPath());
     m_names.clear();
-    m_bBegun = true;
+    m_begun = true;
     return true;
 }
 
@@ -62,7 +62,7 @@ bool ArchiveBuilder::CheckName(const std::string& name, std::string& error) cons
 bool ArchiveBuilder::StartEntry(CPackedFile& file, std::string& error) {
     UINT mode = m_names.empty() ? CFile::modeCreate | CFile::modeWrite : CFile::modeWrite;
     CFileException failure;
-    if (!file.Open(m_strTemp.c_str(), mode, &failure)) {
+    if (!file.Open(m_temp.c_str(), mode, &failure)) {
         error = std::string("cannot write the archive: ") + failure.what();
         return false;
     }
@@ -72,7 +72,7 @@ bool ArchiveBuilder::StartEntry(CPackedFile& file, std::string& error) {
 bool ArchiveBuilder::EndEntry(CPackedFile& file, const std::string& name, std::string& error) {
     file.Close();
     CFileStatus status;
-    if (CFile::GetStatus(m_strTemp.c_str(), status) && status.m_size > kLargestOffset) {
+    if (CFile::GetStatus(m_temp.c_str(), status) && status.m_size > kLargestOffset) {
         error = "cannot add '" + name + "': the archive would pass 4 GB";
         return false;
     }
@@ -82,7 +82,7 @@ bool ArchiveBuilder::EndEntry(CPackedFile& file, const std::string& name, std::s
 
 bool ArchiveBuilder::AddFile(const std::string& name, const std::string& sourcePath,
                              std::string& error, const Progress& progress) {
-    if (!m_bBegun || !CheckName(name, error))
+    if (!m_begun || !CheckName(name, error))
         return false;
     CFile source;
     CFileException failure;
@@ -95,7 +95,7 @@ bool ArchiveBuilder::AddFile(const std::string& name, const std::string& sourceP
             error = "cannot add '" + sourcePath + "': it is larger than 4 GB";
             return false;
         }
-        std::unique_ptr<CPackedFile> file(CreatePackedFile(nullptr, m_nKind));
+        std::unique_ptr<CPackedFile> file(CreatePackedFile(nullptr, m_kind));
         if (!StartEntry(*file, error))
             return false;
         std::unique_ptr<BYTE[]> block(new BYTE[kReadBlock]);
@@ -122,14 +122,14 @@ bool ArchiveBuilder::AddFile(const std::string& name, const std::string& sourceP
 
 bool ArchiveBuilder::AddData(const std::string& name, const void* data, std::size_t size,
                              std::string& error) {
-    if (!m_bBegun || !CheckName(name, error))
+    if (!m_begun || !CheckName(name, error))
         return false;
     if (size > kLargestOffset) {
         error = "cannot add '" + name + "': it is larger than 4 GB";
         return false;
     }
     try {
-        std::unique_ptr<CPackedFile> file(CreatePackedFile(nullptr, m_nKind));
+        std::unique_ptr<CPackedFile> file(CreatePackedFile(nullptr, m_kind));
         if (!StartEntry(*file, error))
             return false;
         file->WritePacked(data, static_cast<UINT>(size));
@@ -141,7 +141,7 @@ bool ArchiveBuilder::AddData(const std::string& name, const void* data, std::siz
 }
 
 bool ArchiveBuilder::Finish(std::string& error) {
-    if (!m_bBegun) {
+    if (!m_begun) {
         error = "no archive was begun";
         return false;
     }
@@ -149,10 +149,10 @@ bool ArchiveBuilder::Finish(std::string& error) {
         CFile archive;
         CFileException failure;
         UINT mode = m_names.empty() ? CFile::modeCreate | CFile::modeWrite : CFile::modeWrite;
-        if (!archive.Open(m_strTemp.c_str(), mode, &failure))
+        if (!archive.Open(m_temp.c_str(), mode, &failure))
             throw failure;
         if (m_names.empty())
-            archive.Write(PackedMagic(m_nKind), 8);
+            archive.Write(PackedMagic(m_kind), 8);
         std::uint64_t tableOffset = archive.SeekToEnd();
         std::string table;
         AppendLe32(table, static_cast<DWORD>(m_names.size()));
@@ -168,20 +168,20 @@ bool ArchiveBuilder::Finish(std::string& error) {
         archive.Write(table.data(), static_cast<UINT>(table.size()));
         archive.Close();
         if (!m_whole.Commit())
-            throw CFileException(CFileException::CauseFromErrno(errno), errno, m_strTarget);
+            throw CFileException(CFileException::CauseFromErrno(errno), errno, m_target);
     } catch (const CFileException& exception) {
         error = std::string("cannot write the archive: ") + exception.what();
         return false;
     }
-    m_bBegun = false;
-    m_strTemp.clear();
+    m_begun = false;
+    m_temp.clear();
     return true;
 }
 
 void ArchiveBuilder::Abandon() {
     m_whole.Abandon();
-    m_strTemp.clear();
-    m_bBegun = false;
+    m_temp.clear();
+    m_begun = false;
 }
 
 }  // namespace aqx

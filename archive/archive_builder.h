@@ -21,7 +21,7 @@ class ArchiveBuilder {
     // Called as an entry's bytes are coded, with the count of bytes just taken.
     using Progress = std::function<void(std::uint64_t bytes)>;
 
-    explicit ArchiveBuilder(int kind);
+    explicit ArchiveBuilder(PackedKind kind);
     ~ArchiveBuilder();
     ArchiveBuilder(const ArchiveBuilder&) = delete;
     ArchiveBuilder& operator=(const ArchiveBuilder&) = delete;
@@ -43,12 +43,12 @@ class ArchiveBuilder {
     bool StartEntry(CPackedFile& file, std::string& error);
     bool EndEntry(CPackedFile& file, const std::string& name, std::string& error);
 
-    int m_nKind;
-    std::string m_strTarget;
+    PackedKind m_kind;
+    std::string m_target;
     WholeFile m_whole;   // the archive until it is complete
-    std::string m_strTemp;  // the Windows path of m_whole's temporary file
+    std::string m_temp;  // the Windows path of m_whole's temporary file
     std::vector<std::string> m_names;
-    bool m_bBegun = false;
+    bool m_begun = false;
 };
 
 }  // namespace aqx

@@ -55,12 +55,12 @@ class ArchiveGuard {
     explicit ArchiveGuard(const std::string& archivePath) {
         auto full = FullWindowsPath(archivePath);
         auto host = full ? ToHostPath(*full) : std::nullopt;
-        m_bKnown = host && ::stat(host->c_str(), &m_archive) == 0;
+        m_known = host && ::stat(host->c_str(), &m_archive) == 0;
     }
 
     // The host path of name's file under targetFolder when that is the archive, else empty.
     std::string Check(const std::string& targetFolder, const std::string& name) {
-        auto target = m_bKnown ? TargetPath(targetFolder, name) : std::nullopt;
+        auto target = m_known ? TargetPath(targetFolder, name) : std::nullopt;
         if (!target)
             return {};
         std::size_t slash = target->find_last_of("\\/");
@@ -106,7 +106,7 @@ class ArchiveGuard {
         return names->second;
     }
 
-    bool m_bKnown = false;
+    bool m_known = false;
     struct stat m_archive = {};
     std::unordered_map<std::string, std::unordered_map<std::string, std::string>> m_folders;
 };

@@ -27,27 +27,27 @@ class ArchiveReader::Cursor {
     // block: bytes read at a time. Walking the headers skips from one to the next across
     // every entry's data, so a large block reads many of them at once.
     Cursor(CFile& file, std::int64_t position, std::int64_t end, std::size_t block = 4096)
-        : m_file(file), m_nPosition(position), m_nEnd(end), m_block(block) {}
+        : m_file(file), m_position(position), m_end(end), m_block(block) {}
 
-    std::int64_t Position() const { return m_nPosition; }
-    std::int64_t Left() const { return m_nEnd - m_nPosition; }
-    void Skip(std::int64_t count) { m_nPosition += count; }
+    std::int64_t Position() const { return m_position; }
+    std::int64_t Left() const { return m_end - m_position; }
+    void Skip(std::int64_t count) { m_position += count; }
 
     bool Read(void* out, std::size_t count) {
         if (count > static_cast<std::uint64_t>(std::max<std::int64_t>(Left(), 0)))
             return false;
         auto* bytes = static_cast<BYTE*>(out);
         while (count > 0) {
-            if (m_nPosition < m_nBlockStart || m_nPosition >= m_nBlockStart + m_nBlockCount)
+            if (m_position < m_blockStart || m_position >= m_blockStart + m_blockCount)
                 Load();
-            if (m_nBlockCount == 0)
+            if (m_blockCount == 0)
                 return false;
-            auto offset = static_cast<std::size_t>(m_nPosition - m_nBlockStart);
-            std::size_t take = std::min(count, static_cast<std::size_t>(m_nBlockCount) - offset);
+            auto offset = static_cast<std::size_t>(m_position - m_blockStart);
+            std::size_t take = std::min(count, static_cast<std::size_t>(m_blockCount) - offset);
             std::memcpy(bytes, m_block.data() + offset, take);
             bytes += take;
             count -= take;
-            m_nPosition += static_cast<std::int64_t>(take);
+            m_position += static_cast<std::int64_t>(take);
         }
         return true;
     }
@@ -62,21 +62,21 @@ class ArchiveReader::Cursor {
 
   private:
     void Load() {
-        m_nBlockStart = m_nPosition;
+        m_blockStart = m_position;
         auto want = static_cast<UINT>(
             std::min<std::int64_t>(static_cast<std::int64_t>(m_block.size()), Left()));
-        m_nBlockCount = static_cast<int>(m_file.ReadAt(m_block.data(), want, m_nPosition));
+        m_blockCount = static_cast<int>(m_file.ReadAt(m_block.data(), want, m_position));
     }
 
     CFile& m_file;
-    std::int64_t m_nPosition;
-    std::int64_t m_nEnd;
-    std::int64_t m_nBlockStart = 0;
-    int m_nBlockCount = 0;
+    std::int64_t m_position;
+    std::int64_t m_end;
+    std::int64_t m_blockStart = 0;
+    int m_blockCount = 0;
     std::vector<BYTE> m_block;
 };
 
-std::uint64_t MaxUnpackedSize(int kind, DWORD packedSize) {
+std::uint64_t MaxUnpackedSize(PackedKind kind, DWORD packedSize) {
     std::uint64_t bits = std::uint64_t{packedSize} * 8;
     switch (kind) {
         case kindLzss:  // every token gives at most one byte per bit it takes
@@ -107,7 +107,7 @@ std::string DescribeDecodeResult(const EntryDecodeResult& result, DWORD unpacked
     return "only " + progress + " decode";
 }
 
-const char* KindName(int kind) {
+const char* KindName(PackedKind kind) {
     switch (kind) {
         case kindHuff:
             return "huff";
@@ -124,28 +124,28 @@ ArchiveReader::ArchiveReader() = default;
 ArchiveReader::~ArchiveReader() = default;
 
 bool ArchiveReader::Open(const std::string& path, std::string& error) {
-    m_strPath = path;
-    m_pFile = std::make_unique<CFile>();
+    m_path = path;
+    m_file = std::make_unique<CFile>();
     CFileException failure;
-    if (!m_pFile->Open(path.c_str(), CFile::modeRead | CFile::shareDenyNone, &failure)) {
+    if (!m_file->Open(path.c_str(), CFile::modeRead | CFile::shareDenyNone, &failure)) {
         error = std::string("cannot open it: ") + failure.what();
         return false;
     }
     try {
-        m_nKind = DetectPackedKind(path.c_str());
-        m_nLength = static_cast<std::int64_t>(m_pFile->GetLength());
-        std::string unknown = m_nKind == kindNone ? "it has no archive magic, and " : "";
-        if (m_nLength < 16) {
-            error = unknown + "it is too short to be an archive (" + Count(m_nLength, "byte") + ")";
+        m_kind = DetectPackedKind(path.c_str());
+        m_length = static_cast<std::int64_t>(m_file->GetLength());
+        std::string unknown = m_kind == kindNone ? "it has no archive magic, and " : "";
+        if (m_length < 16) {
+            error = unknown + "it is too short to be an archive (" + Count(m_length, "byte") + ")";
             return false;
         }
-        Cursor tail(*m_pFile, m_nLength - 4, m_nLength);
+        Cursor tail(*m_file, m_length - 4, m_length);
         DWORD tableOffset = 0;
         tail.ReadDword(tableOffset);
-        m_nTableOffset = tableOffset;
-        if (m_nTableOffset < kFirstHeader || m_nTableOffset > m_nLength - 8) {
-            error = unknown + "its name table offset (" + std::to_string(m_nTableOffset) +
-                    ") lies outside the file of " + Count(m_nLength, "byte");
+        m_tableOffset = tableOffset;
+        if (m_tableOffset < kFirstHeader || m_tableOffset > m_length - 8) {
+            error = unknown + "its name table offset (" + std::to_string(m_tableOffset) +
+                    ") lies outside the file of " + Count(m_length, "byte");
             return false;
         }
         if (std::string problem = CheckNames(); !problem.empty()) {
@@ -153,10 +153,10 @@ bool ArchiveReader::Open(const std::string& path, std::string& error) {
             return false;
         }
         WalkEntries();
-        m_pNames = std::make_unique<Cursor>(*m_pFile, m_nTableOffset + 4, m_nLength - 4, 65536);
-        m_pHeaders = std::make_unique<Cursor>(*m_pFile, kFirstHeader, m_nTableOffset, 65536);
-        m_pDecoder.reset(CreatePackedFile(path.c_str(), m_nKind));
-        if (!m_pDecoder->Open(path.c_str(), CFile::modeRead, &failure)) {
+        m_names = std::make_unique<Cursor>(*m_file, m_tableOffset + 4, m_length - 4, 65536);
+        m_headers = std::make_unique<Cursor>(*m_file, kFirstHeader, m_tableOffset, 65536);
+        m_decoder.reset(CreatePackedFile(path.c_str(), m_kind));
+        if (!m_decoder->Open(path.c_str(), CFile::modeRead, &failure)) {
             error = std::string("cannot open it: ") + failure.what();
             return false;
         }
@@ -164,24 +164,24 @@ bool ArchiveReader::Open(const std::string& path, std::string& error) {
         error = std::string("cannot read it: ") + exception.what();
         return false;
     }
-    m_nNext = 0;
+    m_next = 0;
     return true;
 }
 
 std::string ArchiveReader::CheckNames() {
-    Cursor table(*m_pFile, m_nTableOffset, m_nLength - 4);
+    Cursor table(*m_file, m_tableOffset, m_length - 4);
     DWORD count = 0;
     table.ReadDword(count);
     auto signedCount = static_cast<std::int32_t>(count);
-    m_nNames = signedCount > 0 ? signedCount : 0;
+    m_nameCount = signedCount > 0 ? signedCount : 0;
     if (signedCount < 0)
-        m_strProblem = "its name table claims a negative number of names (" +
+        m_problem = "its name table claims a negative number of names (" +
                        std::to_string(signedCount) + "); no entry is ever extracted";
-    if (m_nNames > table.Left() / 4) {
-        return "it claims " + Count(m_nNames, "name") + ", more than its " +
+    if (m_nameCount > table.Left() / 4) {
+        return "it claims " + Count(m_nameCount, "name") + ", more than its " +
                Count(table.Left(), "byte") + " can hold";
     }
-    for (int k = 0; k < m_nNames; ++k) {
+    for (int k = 0; k < m_nameCount; ++k) {
         DWORD length = 0;
         if (!table.ReadDword(length))
             return "name " + std::to_string(k) + " runs past the end of the file";
@@ -197,59 +197,59 @@ std::string ArchiveReader::CheckNames() {
 }
 
 void ArchiveReader::WalkEntries() {
-    Cursor headers(*m_pFile, kFirstHeader, m_nTableOffset, 65536);
+    Cursor headers(*m_file, kFirstHeader, m_tableOffset, 65536);
     int found = 0;
     while (headers.Left() > 0) {
         BYTE fields[8];
         if (!headers.Read(fields, sizeof fields)) {
-            m_strProblem = "the entries end in the middle of a header before the name table";
+            m_problem = "the entries end in the middle of a header before the name table";
             break;
         }
         DWORD unpacked = LoadLe32(fields);
         DWORD packed = LoadLe32(fields + 4);
         if (packed > headers.Left()) {
-            m_nBrokenAt = found;
+            m_brokenAt = found;
             break;
         }
         headers.Skip(packed);
-        m_nTotalUnpacked += unpacked;
-        m_nTotalPacked += packed;
+        m_totalUnpacked += unpacked;
+        m_totalPacked += packed;
         ++found;
     }
-    m_nEntriesFound = found;
-    if (m_nBrokenAt < 0 && m_strProblem.empty() && found > m_nNames) {
-        m_strProblem = "the archive holds " + Count(found, "entry", "entries") +
-                       " but names only " + std::to_string(m_nNames) +
+    m_entriesFound = found;
+    if (m_brokenAt < 0 && m_problem.empty() && found > m_nameCount) {
+        m_problem = "the archive holds " + Count(found, "entry", "entries") +
+                       " but names only " + std::to_string(m_nameCount) +
                        "; the others are never extracted";
     }
 }
 
 bool ArchiveReader::Next(ArchiveEntry& entry) {
-    if (m_nNext >= m_nNames)
+    if (m_next >= m_nameCount)
         return false;
     entry = ArchiveEntry{};
-    entry.index = m_nNext++;
+    entry.index = m_next++;
     DWORD length = 0;
-    m_pNames->ReadDword(length);
+    m_names->ReadDword(length);
     entry.name.resize(length);
-    m_pNames->Read(entry.name.data(), length);
+    m_names->Read(entry.name.data(), length);
 
-    if (entry.index > m_nEntriesFound || (entry.index == m_nEntriesFound && m_nBrokenAt < 0)) {
-        entry.problem = m_nBrokenAt >= 0 ? "it cannot be found: the sizes of entry " +
-                                               std::to_string(m_nBrokenAt) + " are damaged"
+    if (entry.index > m_entriesFound || (entry.index == m_entriesFound && m_brokenAt < 0)) {
+        entry.problem = m_brokenAt >= 0 ? "it cannot be found: the sizes of entry " +
+                                               std::to_string(m_brokenAt) + " are damaged"
                                          : "the archive has no entry for this name";
         return true;
     }
-    entry.headerOffset = m_pHeaders->Position();
+    entry.headerOffset = m_headers->Position();
     BYTE fields[8] = {};
-    m_pHeaders->Read(fields, sizeof fields);
+    m_headers->Read(fields, sizeof fields);
     entry.unpackedSize = LoadLe32(fields);
     entry.packedSize = LoadLe32(fields + 4);
-    m_pHeaders->Skip(entry.packedSize);
-    if (entry.index == m_nBrokenAt) {
+    m_headers->Skip(entry.packedSize);
+    if (entry.index == m_brokenAt) {
         entry.problem = "its packed size (" + std::to_string(entry.packedSize) +
                         ") runs past the end of the entries";
-    } else if (entry.unpackedSize > MaxUnpackedSize(m_nKind, entry.packedSize)) {
+    } else if (entry.unpackedSize > MaxUnpackedSize(m_kind, entry.packedSize)) {
         entry.problem = "it claims " + Count(entry.unpackedSize, "byte") + " from only " +
                         Count(entry.packedSize, "packed byte");
     }
@@ -260,10 +260,10 @@ std::string ArchiveReader::Decode(const ArchiveEntry& entry, const CPackedFile::
     if (!entry.problem.empty())
         return entry.problem;
     try {
-        if (!m_pDecoder->SelectKnownEntry(entry.headerOffset, entry.unpackedSize, entry.packedSize))
+        if (!m_decoder->SelectKnownEntry(entry.headerOffset, entry.unpackedSize, entry.packedSize))
             return "it cannot be found";
         bool stopped = false;
-        EntryDecodeResult result = m_pDecoder->DecodeSelected([&](const BYTE* data, UINT count) {
+        EntryDecodeResult result = m_decoder->DecodeSelected([&](const BYTE* data, UINT count) {
             stopped = !sink(data, count);
             return !stopped;
         });

@@ -26,13 +26,13 @@ struct ArchiveEntry {
 };
 
 // The most bytes a valid entry of the kind can decode from packedSize bytes.
-std::uint64_t MaxUnpackedSize(int kind, DWORD packedSize);
+std::uint64_t MaxUnpackedSize(PackedKind kind, DWORD packedSize);
 
 // What is wrong with an entry whose decoding ended so, or empty when it decoded whole.
 std::string DescribeDecodeResult(const EntryDecodeResult& result, DWORD unpackedSize);
 
 // The codec's name for messages: "huff", "lzss", "lzw" or "stored".
-const char* KindName(int kind);
+const char* KindName(PackedKind kind);
 
 class ArchiveReader {
   public:
@@ -44,14 +44,14 @@ class ArchiveReader {
     // Opens path (a Windows or host path) and checks its frame; on failure error says why.
     bool Open(const std::string& path, std::string& error);
 
-    int Kind() const { return m_nKind; }
-    int NameCount() const { return m_nNames; }
+    PackedKind Kind() const { return m_kind; }
+    int NameCount() const { return m_nameCount; }
     // Sums over the entries the headers hold (as far as the chain of headers is whole).
-    std::uint64_t TotalUnpacked() const { return m_nTotalUnpacked; }
-    std::uint64_t TotalPacked() const { return m_nTotalPacked; }
+    std::uint64_t TotalUnpacked() const { return m_totalUnpacked; }
+    std::uint64_t TotalPacked() const { return m_totalPacked; }
     // A fault of the archive as a whole that does not stop its entries from being read
     // (entries that no name refers to); empty when there is none.
-    const std::string& Problem() const { return m_strProblem; }
+    const std::string& Problem() const { return m_problem; }
 
     // The next entry in table order; false after the last.
     bool Next(ArchiveEntry& entry);
@@ -67,21 +67,21 @@ class ArchiveReader {
     std::string CheckNames();
     void WalkEntries();
 
-    std::unique_ptr<CFile> m_pFile;
-    std::unique_ptr<Cursor> m_pNames;
-    std::unique_ptr<Cursor> m_pHeaders;
-    std::unique_ptr<CPackedFile> m_pDecoder;
-    std::string m_strPath;
-    int m_nKind = kindNone;
-    std::int64_t m_nLength = 0;
-    std::int64_t m_nTableOffset = 0;
-    int m_nNames = 0;
-    int m_nNext = 0;
-    int m_nEntriesFound = 0;  // entries whose headers lie whole before the name table
-    int m_nBrokenAt = -1;     // entry whose sizes run past the name table, if any
-    std::uint64_t m_nTotalUnpacked = 0;
-    std::uint64_t m_nTotalPacked = 0;
-    std::string m_strProblem;
+    std::unique_ptr<CFile> m_file;
+    std::unique_ptr<Cursor> m_names;
+    std::unique_ptr<Cursor> m_headers;
+    std::unique_ptr<CPackedFile> m_decoder;
+    std::string m_path;
+    PackedKind m_kind = kindNone;
+    std::int64_t m_length = 0;
+    std::int64_t m_tableOffset = 0;
+    int m_nameCount = 0;
+    int m_next = 0;
+    int m_entriesFound = 0;  // entries whose headers lie whole before the name table
+    int m_brokenAt = -1;     // entry whose sizes run past the name table, if any
+    std::uint64_t m_totalUnpacked = 0;
+    std::uint64_t m_totalPacked = 0;
+    std::string m_problem;
 };
 
 }  // namespace aqx

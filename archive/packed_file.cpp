@@ -22,11 +22,18 @@ constexpr UINT kModeCreateWrite = CFile::modeCreate | CFile::modeWrite;
 
 }  // namespace
 
-const char* PackedMagic(int kind) {
-    return kind >= 0 && kind <= kindLzw ? kMagics[kind] : nullptr;
+PackedKind PackedKindFromSelector(long long selector) {
+    return selector >= static_cast<int>(kindHuff) && selector <= static_cast<int>(kindLzw)
+               ? static_cast<PackedKind>(selector)
+               : kindNone;
 }
 
-int DetectPackedKind(LPCSTR path) {
+const char* PackedMagic(PackedKind kind) {
+    int index = static_cast<int>(kind);
+    return index >= 0 && index <= static_cast<int>(kindLzw) ? kMagics[index] : nullptr;
+}
+
+PackedKind DetectPackedKind(LPCSTR path) {
     CFile file;
     if (!file.Open(path, CFile::modeRead | CFile::shareDenyNone))
         return kindNone;
@@ -39,15 +46,15 @@ int DetectPackedKind(LPCSTR path) {
     }
     if (got < sizeof magic)
         return kindNone;
-    for (int kind = kindHuff; kind <= kindLzw; ++kind) {
-        if (std::memcmp(magic, kMagics[kind], sizeof magic) == 0)
+    for (PackedKind kind : {kindHuff, kindLzss, kindLzw}) {
+        if (std::memcmp(magic, PackedMagic(kind), sizeof magic) == 0)
             return kind;
     }
     return kindNone;
 }
 
-CPackedFile* CreatePackedFile(LPCSTR path, int defaultKind) {
-    int kind = (path && *path) ? DetectPackedKind(path) : defaultKind;
+CPackedFile* CreatePackedFile(LPCSTR path, PackedKind defaultKind) {
+    PackedKind kind = (path && *path) ? DetectPackedKind(path) : defaultKind;
     switch (kind) {
         case kindHuff:
             return new CHuffFile;
@@ -86,7 +93,7 @@ BOOL CPackedFile::OpenContainer(LPCSTR path, UINT mode, CFileException* error) {
         return FALSE;
     }
     if (mode != kModeCreateWrite) {
-        int fileKind = DetectPackedKind(path);
+        PackedKind fileKind = DetectPackedKind(path);
         // Appending codes the entry with this class's codec: into an archive of another
         // kind that would make an entry no reader can decode.
         if (mode == CFile::modeWrite && fileKind != m_nKind)
@@ -111,7 +118,7 @@ BOOL CPackedFile::OpenContainer(LPCSTR path, UINT mode, CFileException* error) {
         CFile::Write(zeros, sizeof zeros);
         m_nConsumed += 8;
     } else if (mode == CFile::modeRead) {
-        if (m_nKind >= 0) {
+        if (m_nKind != kindNone) {
             if (!ReadSizesAt(m_nHeaderPos, m_nUnpackedSize, m_nPackedSize)) {
                 m_nUnpackedSize = m_nPackedSize = 0;
             }
@@ -121,9 +128,9 @@ BOOL CPackedFile::OpenContainer(LPCSTR path, UINT mode, CFileException* error) {
         } else {
             m_nUnpackedSize = m_nPackedSize = static_cast<DWORD>(m_nFileLength);
         }
-    } else if (m_nKind >= 0) {
+    } else if (m_nKind != kindNone) {
         BYTE header[16] = {};
-        std::memcpy(header, kMagics[m_nKind], 8);
+        std::memcpy(header, PackedMagic(m_nKind), 8);
         CFile::Write(header, sizeof header);
     }
     m_bOpen = TRUE;
@@ -369,7 +376,7 @@ UINT CPackedFile::ReadBuffered(void* dst, UINT n) {
 void CPackedFile::WriteBuffered(const void* src, UINT n) {
     if (!m_bOpen || !m_bWriting)
         return;
-    if (m_nKind < 0) {
+    if (m_nKind == kindNone) {
         m_nUnpackedSize += n;
         m_nPackedSize += n;
     }
@@ -430,7 +437,7 @@ DWORD CPackedFile::GetBits(int n) {
 }
 
 void CPackedFile::EmitRackBytes() {
-    if (!m_bOpen || !m_bWriting || m_nKind < 0) {
+    if (!m_bOpen || !m_bWriting || m_nKind == kindNone) {
         while (m_nRackBits >= 8) {
             PutByte(static_cast<int>(m_nRack >> 56));
             m_nRack <<= 8;

@@ -29,18 +29,24 @@
 extern DWORD g_archiveBase;
 
 // Kind indices; the order is the factory's selector and fixed.
-enum PackedKind : int { kindNone = -1, kindHuff = 0, kindLzss = 1, kindLzw = 2 };
+enum class PackedKind : int { kindNone = -1, kindHuff = 0, kindLzss = 1, kindLzw = 2 };
+// The enumerators are the design's names; they read unqualified as they always have.
+using enum PackedKind;
+
+// The kind a stored or typed-in selector names, or kindNone when it names none: the one
+// place a number becomes a kind.
+PackedKind PackedKindFromSelector(long long selector);
 
 // The kind of the file's magic, or kindNone for a missing, short or unrecognised file.
-int DetectPackedKind(LPCSTR path);
+PackedKind DetectPackedKind(LPCSTR path);
 
 // A new, closed object of the class for the file's kind (defaultKind when path is null or
 // empty). The caller deletes it.
 class CPackedFile;
-CPackedFile* CreatePackedFile(LPCSTR path, int defaultKind);
+CPackedFile* CreatePackedFile(LPCSTR path, PackedKind defaultKind);
 
 // The 8 magic bytes of a kind (no terminator), or null for kindNone.
-const char* PackedMagic(int kind);
+const char* PackedMagic(PackedKind kind);
 
 // How one entry's decoding ended, from DecodeSelected.
 struct EntryDecodeResult {
@@ -117,7 +123,7 @@ class CPackedFile : public CFile {
     BOOL m_bOpen = FALSE;
     BOOL m_bReading = FALSE;
     BOOL m_bWriting = FALSE;
-    int m_nKind = kindNone;
+    PackedKind m_nKind = kindNone;
     std::int64_t m_nHeaderPos = 0;  // file offset of the current entry's two size fields
     CString m_szPath;               // the path given to Open, reopened to write the sizes
     DWORD m_nPackedSize = 0;

@@ -86,9 +86,9 @@ bool HaveTool(const char* name) {
     return RunChild({"sh", "-c", std::string("command -v ") + name}).status == 0;
 }
 
-std::string ArchiveOf(int kind) {
+std::string ArchiveOf(PackedKind kind) {
     const Corpus& corpus = TheCorpus();
-    std::string path = corpus.work + "/corpus-" + std::to_string(kind) + ".aqx";
+    std::string path = corpus.work + "/corpus-" + std::to_string(static_cast<int>(kind)) + ".aqx";
     if (fs::exists(path))
         return path;
     std::unique_ptr<CPackedFile> file(CreatePackedFile(nullptr, kind));
@@ -102,7 +102,7 @@ void BM_Encode(benchmark::State& state) {
     const Corpus& corpus = TheCorpus();
     if (corpus.bytes.empty())
         return state.SkipWithError("set AQX_BENCH_CORPUS (bench/archive-bench does)");
-    int kind = static_cast<int>(state.range(0));
+    PackedKind kind = PackedKindFromSelector(state.range(0));
     std::string path = corpus.work + "/encode.aqx";
     for (auto _ : state) {
         std::unique_ptr<CPackedFile> file(CreatePackedFile(nullptr, kind));
@@ -123,7 +123,7 @@ void BM_Decode(benchmark::State& state) {
     const Corpus& corpus = TheCorpus();
     if (corpus.bytes.empty())
         return state.SkipWithError("set AQX_BENCH_CORPUS (bench/archive-bench does)");
-    std::string path = ArchiveOf(static_cast<int>(state.range(0)));
+    std::string path = ArchiveOf(PackedKindFromSelector(state.range(0)));
     for (auto _ : state) {
         std::unique_ptr<CPackedFile> file(CreatePackedFile(path.c_str(), kindNone));
         file->Open(path.c_str(), CFile::modeRead);
@@ -175,12 +175,12 @@ void BM_Uncompress(benchmark::State& state) {
     RunTool(state, {"uncompress", "-c", Compressed("compress", ".Z")});
 }
 
-BENCHMARK(BM_Encode)->Name("encode/lzss")->Arg(kindLzss)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Encode)->Name("encode/lzw")->Arg(kindLzw)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Encode)->Name("encode/huff")->Arg(kindHuff)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Decode)->Name("decode/lzss")->Arg(kindLzss)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Decode)->Name("decode/lzw")->Arg(kindLzw)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Decode)->Name("decode/huff")->Arg(kindHuff)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Encode)->Name("encode/lzss")->Arg(static_cast<int>(kindLzss))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Encode)->Name("encode/lzw")->Arg(static_cast<int>(kindLzw))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Encode)->Name("encode/huff")->Arg(static_cast<int>(kindHuff))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Decode)->Name("decode/lzss")->Arg(static_cast<int>(kindLzss))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Decode)->Name("decode/lzw")->Arg(static_cast<int>(kindLzw))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Decode)->Name("decode/huff")->Arg(static_cast<int>(kindHuff))->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Gzip6)->Name("peer/gzip -6")->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GzipD)->Name("peer/gzip -d")->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Compress)->Name("peer/compress")->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -65,10 +65,10 @@ int Gzip(const char* option, const std::string& input, const std::string& output
     return 127;
 }
 
-int Qx10(const std::string& input, const std::string& output, int encode) {
+int Qx10(const std::string& input, const std::string& output, CodecDirection direction) {
     CLzhufCodec codec;
     return codec.ConvertFile(aqx::ToWindowsPath(input).c_str(), aqx::ToWindowsPath(output).c_str(),
-                             encode)
+                             direction)
                ? 0
                : 1;
 }
@@ -107,7 +107,7 @@ void SideBySide(benchmark::State& state, const std::function<int()>& ours,
 void BM_Encode(benchmark::State& state) {
     const std::string& plain = g_corpus.plain[state.range(0)];
     SideBySide(
-        state, [&] { return Qx10(plain, "/dev/null", 1); },
+        state, [&] { return Qx10(plain, "/dev/null", CodecDirection::encode); },
         [&] { return Gzip("-6", plain, "/dev/null"); });
 }
 
@@ -116,7 +116,7 @@ void BM_Decode(benchmark::State& state) {
     const std::string& packed = g_corpus.packed[state.range(0)];
     const std::string& gzipped = g_corpus.gzipped[state.range(0)];
     SideBySide(
-        state, [&] { return Qx10(packed, "/dev/null", 0); },
+        state, [&] { return Qx10(packed, "/dev/null", CodecDirection::decode); },
         [&] { return Gzip("-d", gzipped, "/dev/null"); });
 }
 
@@ -155,7 +155,7 @@ bool PrepareCorpus() {
         g_corpus.packed[size] = (g_corpus.folder / ("packed" + std::to_string(size))).string();
         g_corpus.gzipped[size] = (g_corpus.folder / ("gzipped" + std::to_string(size))).string();
         const std::string& plain = g_corpus.plain[size];
-        if (!RunChild([&] { return Qx10(plain, g_corpus.packed[size], 1); }).ok ||
+        if (!RunChild([&] { return Qx10(plain, g_corpus.packed[size], CodecDirection::encode); }).ok ||
             !RunChild([&] { return Gzip("-6", plain, g_corpus.gzipped[size]); }).ok) {
             std::fprintf(stderr, "lzhuf_bench: cannot prepare the packed corpus\n");
             return false;

@@ -133,6 +133,8 @@ class Transaction {
 
   private:
     enum class State { open, committed, rolledBack };
+    // Unscoped on purpose: a role indexes the per-role arrays below, and the folder lookup
+    // walks and orders roles by number.
     enum Role { destinationRole, windowsRole, systemRole, roleCount };
     struct Location {
         TargetFolder* folder = nullptr;

@@ -19,7 +19,7 @@
 
 namespace aqx::fuzz {
 
-inline test::ReferenceDecoded ReferenceDecode(int kind, std::span<const std::uint8_t> coded,
+inline test::ReferenceDecoded ReferenceDecode(PackedKind kind, std::span<const std::uint8_t> coded,
                                               std::size_t unpackedSize) {
     switch (kind) {
         case kindLzw:
@@ -31,7 +31,7 @@ inline test::ReferenceDecoded ReferenceDecode(int kind, std::span<const std::uin
     }
 }
 
-inline std::vector<std::uint8_t> ReferenceWrite(int kind, const std::string& data) {
+inline std::vector<std::uint8_t> ReferenceWrite(PackedKind kind, const std::string& data) {
     switch (kind) {
         case kindLzw:
             return test::ReferenceLzw(data);
@@ -46,7 +46,7 @@ inline bool StartsWith(const std::string& text, const std::string& start) {
     return text.compare(0, start.size(), start) == 0;
 }
 
-inline void CheckReaders(int kind, const char* name, const std::uint8_t* data, std::size_t size) {
+inline void CheckReaders(PackedKind kind, const char* name, const std::uint8_t* data, std::size_t size) {
     if (size < 3)
         return;
     // The first three bytes give the unpacked size (up to 64 KB, enough to reach every
@@ -118,7 +118,7 @@ inline std::string FileBytes(const std::string& path) {
     return bytes;
 }
 
-inline void CheckRoundTrip(int kind, const char* name, const std::uint8_t* data, std::size_t size) {
+inline void CheckRoundTrip(PackedKind kind, const char* name, const std::uint8_t* data, std::size_t size) {
     std::string path = WriteInputFile((std::string(name) + "-trip").c_str(), "");
     std::unique_ptr<CPackedFile> writer(CreatePackedFile(nullptr, kind));
     if (!writer->Open(path.c_str(), CFile::modeCreate | CFile::modeWrite))
@@ -150,7 +150,7 @@ inline void CheckRoundTrip(int kind, const char* name, const std::uint8_t* data,
 }
 
 // Both checks for one codec, named for its temporary files.
-inline int CheckCodec(int kind, const char* name, const std::uint8_t* data, std::size_t size) {
+inline int CheckCodec(PackedKind kind, const char* name, const std::uint8_t* data, std::size_t size) {
     CheckReaders(kind, name, data, size);
     CheckRoundTrip(kind, name, data, size);
     return 0;

@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!source || !target)
         std::abort();
     CLzhufCodec codec;
-    codec.ConvertStreams(source, target, 0);
+    codec.ConvertStreams(source, target, CodecDirection::decode);
     std::fclose(source);
     std::fclose(target);
     std::free(output);

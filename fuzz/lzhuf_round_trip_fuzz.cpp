@@ -9,7 +9,7 @@
 
 namespace {
 
-std::string Convert(const std::string& input, int encode, Qx10StreamStatus& status) {
+std::string Convert(const std::string& input, CodecDirection direction, Qx10StreamStatus& status) {
     std::string copy = input;
     FILE* source = ::fmemopen(copy.data(), copy.size(), "rb");
     char* output = nullptr;
@@ -18,7 +18,7 @@ std::string Convert(const std::string& input, int encode, Qx10StreamStatus& stat
     if (!source || !target)
         std::abort();
     CLzhufCodec codec;
-    codec.ConvertStreams(source, target, encode);
+    codec.ConvertStreams(source, target, direction);
     std::fclose(source);
     std::fclose(target);
     std::string result(output, written);
@@ -34,10 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;  // a memory stream cannot be empty; the unit tests cover it
     std::string input(reinterpret_cast<const char*>(data), size);
     Qx10StreamStatus status;
-    std::string stream = Convert(input, 1, status);
+    std::string stream = Convert(input, CodecDirection::encode, status);
     if (stream.size() < 8 || std::memcmp(stream.data(), "QX10", 4) != 0)
         std::abort();
-    if (Convert(stream, 0, status) != input || status != Qx10StreamStatus::complete)
+    if (Convert(stream, CodecDirection::decode, status) != input || status != Qx10StreamStatus::complete)
         std::abort();
     return 0;
 }

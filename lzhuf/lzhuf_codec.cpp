@@ -18,11 +18,11 @@ constexpr std::size_t kStreamBuffer = 64 * 1024;
 
 }  // namespace
 
-CLzhufCodec::CLzhufCodec() : m_nMode(0), m_bOwnTables(1) {}
+CLzhufCodec::CLzhufCodec() : m_nMode(CodecMode::idle), m_bOwnTables(1) {}
 
 CLzhufCodec::~CLzhufCodec() = default;
 
-BOOL CLzhufCodec::ConvertFile(LPCSTR source, LPCSTR target, int encode) {
+BOOL CLzhufCodec::ConvertFile(LPCSTR source, LPCSTR target, CodecDirection direction) {
     StreamHandle in(aqx::OpenStream(source, "rb"));
     if (!in)
         return FALSE;
@@ -31,7 +31,7 @@ BOOL CLzhufCodec::ConvertFile(LPCSTR source, LPCSTR target, int encode) {
         return FALSE;
     std::setvbuf(in.get(), nullptr, _IOFBF, kStreamBuffer);
     std::setvbuf(out.get(), nullptr, _IOFBF, kStreamBuffer);
-    ConvertStreams(in.get(), out.get(), encode);
+    ConvertStreams(in.get(), out.get(), direction);
     // A failed flush has been reported already; a failure only the close sees has not.
     bool reported = std::ferror(out.get()) != 0;
     if (std::fclose(out.release()) != 0 && !reported)
@@ -39,7 +39,7 @@ BOOL CLzhufCodec::ConvertFile(LPCSTR source, LPCSTR target, int encode) {
     return TRUE;
 }
 
-void CLzhufCodec::ConvertStreams(FILE* source, FILE* target, int encode) {
+void CLzhufCodec::ConvertStreams(FILE* source, FILE* target, CodecDirection direction) {
     m_dwDone = m_dwThreshold = m_dwNextReport = 0;
     m_pSource = source;
     m_pTarget = target;
@@ -57,7 +57,7 @@ void CLzhufCodec::ConvertStreams(FILE* source, FILE* target, int encode) {
     if (m_bOwnTables || !aqx::lzhuf::GetWorkingTables().Exist())
         AllocTables();
     Finish finish{*this, m_bOwnTables != 0};
-    if (encode) {
+    if (direction == CodecDirection::encode) {
         Encode();
     } else {
         Decode();

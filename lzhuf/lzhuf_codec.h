@@ -25,19 +25,24 @@ enum class Qx10StreamStatus {
     endedEarly,       // the coded bits ran out before the stated length was decoded
 };
 
+// What a codec object is doing; a progress hook can so tell encoding from decoding.
+enum class CodecMode { idle, encoding, decoding };
+
+// Which way a conversion goes.
+enum class CodecDirection { decode, encode };
+
 class CLzhufCodec : public CObject {
   public:
     CLzhufCodec();
     ~CLzhufCodec() override;
 
-    // Converts source into target (created or truncated): encodes when encode is non-zero,
-    // decodes otherwise. TRUE means both files could be opened, whatever the source held.
+    // Converts source into target (created or truncated) in the given direction. TRUE means both files could be opened, whatever the source held.
     // A hook that throws stops the conversion; both files are closed and the tables this
     // call allocated are freed on the way out.
-    BOOL ConvertFile(LPCSTR source, LPCSTR target, int encode);
+    BOOL ConvertFile(LPCSTR source, LPCSTR target, CodecDirection direction);
     // The conversion of ConvertFile between streams the caller opened and closes; the
     // source must be binary and seekable for encoding.
-    void ConvertStreams(FILE* source, FILE* target, int encode);
+    void ConvertStreams(FILE* source, FILE* target, CodecDirection direction);
 
     // One conversion between the streams that ConvertFile opened.
     void Encode();
@@ -57,7 +62,7 @@ class CLzhufCodec : public CObject {
     // The source of the last (or, from ReportProgress, the current) decoding.
     Qx10StreamStatus GetStreamStatus() const { return m_status; }
 
-    int m_nMode;       // 0 idle, 1 encoding, 2 decoding
+    CodecMode m_nMode;
     int m_bOwnTables;  // each conversion allocates the tables at its start and frees them at its
                        // end
 

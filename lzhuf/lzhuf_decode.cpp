@@ -16,7 +16,7 @@
 using namespace aqx::lzhuf;
 
 void CLzhufCodec::Decode() {
-    m_nMode = 2;
+    m_nMode = CodecMode::decoding;
     for (BYTE expected : kMagic) {
         if (getc_unlocked(m_pSource) != expected) {
             m_status = Qx10StreamStatus::wrongMagic;
@@ -80,5 +80,5 @@ void CLzhufCodec::Decode() {
     DWORD done = length;
     DWORD total = length;
     ReportProgress(done, total);
-    m_nMode = 0;
+    m_nMode = CodecMode::idle;
 }

@@ -22,7 +22,7 @@ using Writer = BitWriter<ReportWriteError>;
 }  // namespace
 
 void CLzhufCodec::Encode() {
-    m_nMode = 1;
+    m_nMode = CodecMode::encoding;
     for (BYTE byte : kMagic)
         putc_unlocked(byte, m_pTarget);
     std::fseek(m_pSource, 0, SEEK_END);
@@ -99,5 +99,5 @@ void CLzhufCodec::Encode() {
     } while (ahead > 0);
     writer.Finish();
     ReportProgress(m_dwDone, m_dwTotal);
-    m_nMode = 0;
+    m_nMode = CodecMode::idle;
 }

@@ -53,7 +53,8 @@ Qx10Result Convert(LPCSTR source, LPCSTR target, bool encode) {
     StrictCodec codec;
     try {
         errno = 0;
-        if (!codec.ConvertFile(source, target, encode ? 1 : 0)) {
+        if (!codec.ConvertFile(source, target,
+                               encode ? CodecDirection::encode : CodecDirection::decode)) {
             std::string reason = ErrnoText(errno, "it cannot be created");
             return {Qx10Fault::targetUnwritable, "cannot write " + Quoted(target) + ": " + reason,
                     reason};

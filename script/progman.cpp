@@ -62,35 +62,35 @@ WORD IconIndex(const CString& text) {
 }  // namespace
 
 bool ProgmanConnect(ProgmanConversation& conv) {
-    conv.idInst = 0;
-    conv.hConv = nullptr;
-    if (DdeInitializeA(&conv.idInst, ProgmanCallback, APPCLASS_STANDARD | CBF_FAIL_ALLSVRXACTIONS,
+    conv.instance = 0;
+    conv.conversation = nullptr;
+    if (DdeInitializeA(&conv.instance, ProgmanCallback, APPCLASS_STANDARD | CBF_FAIL_ALLSVRXACTIONS,
                        0) != DMLERR_NO_ERROR) {
         aqx::Log(aqx::LogLevel::warning, "DDE does not start");
-        conv.idInst = 0;
+        conv.instance = 0;
         return false;
     }
-    HSZ progman = DdeCreateStringHandleA(conv.idInst, "PROGMAN", CP_WINANSI);
-    conv.hConv = DdeConnect(conv.idInst, progman, progman, nullptr);
-    if (!conv.hConv)
+    HSZ progman = DdeCreateStringHandleA(conv.instance, "PROGMAN", CP_WINANSI);
+    conv.conversation = DdeConnect(conv.instance, progman, progman, nullptr);
+    if (!conv.conversation)
         aqx::Log(aqx::LogLevel::warning, "Program Manager does not answer");
-    DdeFreeStringHandle(conv.idInst, progman);
+    DdeFreeStringHandle(conv.instance, progman);
     return true;
 }
 
 bool ProgmanExecute(ProgmanConversation& conv, LPCSTR command) {
-    if (!conv.hConv)
+    if (!conv.conversation)
         return false;
     CString text = command ? command : "";
     if (IsOverLimit(text))
         return false;
     std::array<BYTE, kProgmanCommandLimit + 1> buffer{};
     std::memcpy(buffer.data(), text.GetString(), static_cast<std::size_t>(text.GetLength()) + 1);
-    HDDEDATA data = DdeCreateDataHandle(conv.idInst, buffer.data(),
+    HDDEDATA data = DdeCreateDataHandle(conv.instance, buffer.data(),
                                         static_cast<DWORD>(text.GetLength()) + 1, 0, nullptr, 0, 0);
     // A refusal or a time-out leaves the menu other than the script asks: the caller fails
     // the installation rather than keep half a group.
-    if (!DdeClientTransaction(reinterpret_cast<LPBYTE>(data), 0xFFFFFFFF, conv.hConv, nullptr, 0,
+    if (!DdeClientTransaction(reinterpret_cast<LPBYTE>(data), 0xFFFFFFFF, conv.conversation, nullptr, 0,
                               XTYP_EXECUTE, kTransactionTimeout, nullptr)) {
         aqx::Log(aqx::LogLevel::warning, "Program Manager refused %s", text.GetString());
         return false;
@@ -99,12 +99,12 @@ bool ProgmanExecute(ProgmanConversation& conv, LPCSTR command) {
 }
 
 void ProgmanDisconnect(ProgmanConversation& conv) {
-    if (conv.hConv)
-        DdeDisconnect(conv.hConv);
-    if (conv.idInst)
-        DdeUninitialize(conv.idInst);
-    conv.hConv = nullptr;
-    conv.idInst = 0;
+    if (conv.conversation)
+        DdeDisconnect(conv.conversation);
+    if (conv.instance)
+        DdeUninitialize(conv.instance);
+    conv.conversation = nullptr;
+    conv.instance = 0;
 }
 
 bool ProgmanCreateGroup(ProgmanConversation& conv, LPCSTR name) {
@@ -165,7 +165,7 @@ ProgramGroupResult RunProgramGroupStep(const std::function<CString(const CString
         return result;
     result.sent = true;
     // A desktop without Program Manager has no menu to put the group in: nothing to fail.
-    if (!conv.hConv) {
+    if (!conv.conversation) {
         ProgmanDisconnect(conv);
         return result;
     }

@@ -17,15 +17,15 @@
 #include "platform/desktop/dde.h"
 
 struct ProgmanConversation {
-    DWORD idInst = 0;       // 0 before DdeInitializeA
-    HCONV hConv = nullptr;  // 0 when Program Manager did not answer
+    DWORD instance = 0;       // 0 before DdeInitializeA
+    HCONV conversation = nullptr;  // 0 when Program Manager did not answer
 };
 
 // The longest command a transaction carries.
 inline constexpr int kProgmanCommandLimit = 255;
 
 // Starts DDE as a client and connects to "PROGMAN". False only when DDE cannot start; true
-// with hConv 0 when no conversation came about.
+// with conversation 0 when no conversation came about.
 bool ProgmanConnect(ProgmanConversation& conv);
 
 // Sends one command; true when Program Manager carried it out; false without a

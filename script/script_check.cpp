@@ -115,20 +115,20 @@ bool Checker::ReadLines() {
         ++number;
         ScriptLine parsed = ParseScriptLine(line.str(), !section.empty());
         switch (parsed.kind) {
-            case ScriptLine::section:
+            case ScriptLine::Kind::section:
                 section = parsed.name;
                 CheckSection(number, section);
                 break;
-            case ScriptLine::assignment:
+            case ScriptLine::Kind::assignment:
                 CheckAssignment(number, section, parsed);
                 m_store.SetValue(section.c_str(), parsed.name.c_str(), parsed.value.c_str());
                 m_lines[{section, parsed.name}] = number;
                 break;
-            case ScriptLine::outsideSection:
+            case ScriptLine::Kind::outsideSection:
                 if (!parsed.name.empty())
                     Warn(number, "'" + parsed.name + "' is outside any section and is ignored");
                 break;
-            case ScriptLine::tooLong:
+            case ScriptLine::Kind::tooLong:
                 Warn(number, "the section name or key is over " + std::to_string(kMaxScriptName) +
                                  " characters; the line is skipped");
                 break;

@@ -13,7 +13,7 @@
 inline constexpr std::size_t kMaxScriptName = 251;
 
 struct ScriptLine {
-    enum Kind {
+    enum class Kind {
         ignored,         // too short, or empty after trimming
         comment,         // starts with ";"
         section,         // opens the section `name` (possibly empty)
@@ -22,7 +22,7 @@ struct ScriptLine {
         outsideSection,  // text while no section (or an empty-named one) is open: ignored
         tooLong,         // a section name, key or unassigned line over kMaxScriptName: skipped
     };
-    Kind kind = ignored;
+    Kind kind = Kind::ignored;
     std::string name;
     std::string value;
 };

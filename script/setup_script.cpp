@@ -23,7 +23,7 @@ CString ExpandScript(const CString& path) {
     }
     CLzhufCodec codec;
     const char* fault = nullptr;
-    if (!codec.ConvertFile(path, expanded, 0))
+    if (!codec.ConvertFile(path, expanded, CodecDirection::decode))
         fault = "cannot be read";
     else if (codec.GetStreamStatus() != Qx10StreamStatus::complete)
         fault = "is damaged or not compressed";
@@ -70,9 +70,9 @@ void CSetupScript::Parse(CStdioFile& file) {
     CString line;
     while (file.ReadString(line)) {
         ScriptLine parsed = ParseScriptLine(line.str(), !section.IsEmpty());
-        if (parsed.kind == ScriptLine::section) {
+        if (parsed.kind == ScriptLine::Kind::section) {
             section = parsed.name;
-        } else if (parsed.kind == ScriptLine::assignment) {
+        } else if (parsed.kind == ScriptLine::Kind::assignment) {
             SetValue(section, parsed.name.c_str(), parsed.value.c_str());
         }
     }

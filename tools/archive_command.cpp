@@ -164,7 +164,7 @@ int RunCreate(const Arguments& args) {
         return BadUsage("create", error);
     if (positional.size() < 2)
         return UsageError("create");
-    int kind = kindLzss;
+    PackedKind kind = kindLzss;
     if (options.count('m')) {
         const std::string& method = options['m'];
         kind = method == "lzw"    ? kindLzw
@@ -376,14 +376,14 @@ class ExtractReport : public aqx::ExtractObserver {
     ExtractReport(const std::string& path, aqx::ProgressDisplay& progress)
         : m_path(path), m_progress(progress) {}
 
-    void OnEntryStart(const aqx::ArchiveEntry&) override { m_nEntryBytes = 0; }
+    void OnEntryStart(const aqx::ArchiveEntry&) override { m_entryBytes = 0; }
     void OnBytes(std::uint64_t count) override {
-        m_nEntryBytes += count;
+        m_entryBytes += count;
         m_progress.Advance(count);
     }
     void OnEntryDone(const aqx::ArchiveEntry& entry, const std::string& failure) override {
-        if (entry.unpackedSize > m_nEntryBytes)
-            m_progress.Advance(entry.unpackedSize - m_nEntryBytes);
+        if (entry.unpackedSize > m_entryBytes)
+            m_progress.Advance(entry.unpackedSize - m_entryBytes);
         if (failure.empty())
             return;
         m_progress.Clear();
@@ -393,7 +393,7 @@ class ExtractReport : public aqx::ExtractObserver {
   private:
     const std::string& m_path;
     aqx::ProgressDisplay& m_progress;
-    std::uint64_t m_nEntryBytes = 0;
+    std::uint64_t m_entryBytes = 0;
 };
 
 int RunExtract(const Arguments& args) {

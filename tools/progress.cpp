@@ -29,44 +29,44 @@ ProgressDisplay::ProgressDisplay(std::string label, std::uint64_t total)
 
 ProgressDisplay::ProgressDisplay(std::string label, std::uint64_t total, FILE* stream, bool enabled,
                                  Clock clock)
-    : m_strLabel(std::move(label)),
-      m_nTotal(total),
-      m_pStream(stream),
-      m_bEnabled(enabled),
+    : m_label(std::move(label)),
+      m_total(total),
+      m_stream(stream),
+      m_enabled(enabled),
       m_clock(std::move(clock)),
-      m_fStart(m_clock()) {}
+      m_start(m_clock()) {}
 
 ProgressDisplay::~ProgressDisplay() {
     Clear();
 }
 
 void ProgressDisplay::Advance(std::uint64_t units) {
-    m_nDone += units;
-    if (!m_bEnabled)
+    m_done += units;
+    if (!m_enabled)
         return;
     double now = m_clock();
-    if (now - m_fStart < kQuietSeconds || now - m_fLastDraw < kRedrawSeconds)
+    if (now - m_start < kQuietSeconds || now - m_lastDraw < kRedrawSeconds)
         return;
-    m_fLastDraw = now;
+    m_lastDraw = now;
     Draw();
 }
 
 void ProgressDisplay::Draw() {
-    std::uint64_t done = m_nDone < m_nTotal ? m_nDone : m_nTotal;
-    int percent = m_nTotal ? static_cast<int>(done * 100 / m_nTotal) : 100;
-    std::fprintf(m_pStream, "\r%s: %3d%% (%s of %s)\x1b[K", m_strLabel.c_str(), percent,
-                 Megabytes(done).c_str(), Megabytes(m_nTotal).c_str());
-    std::fflush(m_pStream);
-    m_bShown = true;
+    std::uint64_t done = m_done < m_total ? m_done : m_total;
+    int percent = m_total ? static_cast<int>(done * 100 / m_total) : 100;
+    std::fprintf(m_stream, "\r%s: %3d%% (%s of %s)\x1b[K", m_label.c_str(), percent,
+                 Megabytes(done).c_str(), Megabytes(m_total).c_str());
+    std::fflush(m_stream);
+    m_shown = true;
 }
 
 void ProgressDisplay::Clear() {
-    if (!m_bShown)
+    if (!m_shown)
         return;
-    std::fputs("\r\x1b[K", m_pStream);
-    std::fflush(m_pStream);
-    m_bShown = false;
-    m_fLastDraw = -1;
+    std::fputs("\r\x1b[K", m_stream);
+    std::fflush(m_stream);
+    m_shown = false;
+    m_lastDraw = -1;
 }
 
 }  // namespace aqx

@@ -32,15 +32,15 @@ class ProgressDisplay {
   private:
     void Draw();
 
-    std::string m_strLabel;
-    std::uint64_t m_nTotal;
-    std::uint64_t m_nDone = 0;
-    FILE* m_pStream;
-    bool m_bEnabled;
+    std::string m_label;
+    std::uint64_t m_total;
+    std::uint64_t m_done = 0;
+    FILE* m_stream;
+    bool m_enabled;
     Clock m_clock;
-    double m_fStart;
-    double m_fLastDraw = -1;
-    bool m_bShown = false;
+    double m_start;
+    double m_lastDraw = -1;
+    bool m_shown = false;
 };
 
 }  // namespace aqx

@@ -18,6 +18,8 @@ inline constexpr COLORREF kNoColor = 0xFFFFFFFF;
 // The fifteen values that parameterise a panel, in the order of their indices (the bitmap
 // button's attributes address them by index).
 struct PanelStyle {
+    // Unscoped on purpose: a field is an index into value[], and the button's attributes
+    // name fields by number.
     enum Field {
         fillColor,        // -1: no fill
         outerLightColor,  // -1: no outer bevel (style 2 only)

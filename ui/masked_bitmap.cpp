@@ -79,18 +79,18 @@ BOOL BlitBitmapToBitmap(HDC reference, HBITMAP source, int sourceX, int sourceY,
 
 BOOL MakeTransparentMask(HDC dc, MaskedBitmap& masked, HBITMAP picture, int keyX, int keyY) {
     BITMAP description = DescribeBitmap(picture);
-    masked.hMask = CreateBitmap(description.bmWidth, description.bmHeight, description.bmPlanes,
+    masked.mask = CreateBitmap(description.bmWidth, description.bmHeight, description.bmPlanes,
                                 description.bmBitsPixel, nullptr);
-    if (!masked.hMask)
+    if (!masked.mask)
         return FALSE;
-    masked.hImage = picture;
-    if (!BlitBitmapToBitmap(dc, picture, 0, 0, -1, -1, masked.hMask, 0, 0, SRCCOPY))
+    masked.image = picture;
+    if (!BlitBitmapToBitmap(dc, picture, 0, 0, -1, -1, masked.mask, 0, 0, SRCCOPY))
         return FALSE;
 
     HDC maskDC = CreateCompatibleDC(dc);
     if (!maskDC)
         return FALSE;
-    HGDIOBJ previousMask = SelectObject(maskDC, masked.hMask);
+    HGDIOBJ previousMask = SelectObject(maskDC, masked.mask);
     BOOL result = TRUE;
     HDC imageDC = CreateCompatibleDC(dc);
     HGDIOBJ previousImage = nullptr;
@@ -116,21 +116,21 @@ BOOL MakeTransparentMask(HDC dc, MaskedBitmap& masked, HBITMAP picture, int keyX
 
 BOOL DrawTransparentBitmap(HDC dc, const MaskedBitmap& masked, int sourceX, int sourceY, int width,
                            int height, int destinationX, int destinationY) {
-    BOOL result = BlitBitmapToDC(dc, masked.hMask, sourceX, sourceY, width, height, destinationX,
+    BOOL result = BlitBitmapToDC(dc, masked.mask, sourceX, sourceY, width, height, destinationX,
                                  destinationY, SRCAND);
     if (!result)
         return result;
-    return BlitBitmapToDC(dc, masked.hImage, sourceX, sourceY, width, height, destinationX,
+    return BlitBitmapToDC(dc, masked.image, sourceX, sourceY, width, height, destinationX,
                           destinationY, SRCINVERT);
 }
 
 BOOL DeleteMaskedBitmap(MaskedBitmap& masked) {
-    if (!masked.hMask)
+    if (!masked.mask)
         return FALSE;
-    DeleteObject(masked.hMask);
-    if (masked.hImage)
-        DeleteObject(masked.hImage);
-    masked.hMask = nullptr;
-    masked.hImage = nullptr;
+    DeleteObject(masked.mask);
+    if (masked.image)
+        DeleteObject(masked.image);
+    masked.mask = nullptr;
+    masked.image = nullptr;
     return TRUE;
 }

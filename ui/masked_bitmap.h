@@ -10,8 +10,8 @@
 #include "platform/core/win32.h"
 
 struct MaskedBitmap {
-    HBITMAP hImage = nullptr;  // the picture; stored only once hMask exists
-    HBITMAP hMask = nullptr;
+    HBITMAP image = nullptr;  // the picture; stored only once mask exists
+    HBITMAP mask = nullptr;
 };
 
 // A new bitmap of the same size with the same pixels; the caller owns it.
@@ -27,7 +27,7 @@ BOOL BlitBitmapToBitmap(HDC reference, HBITMAP source, int sourceX, int sourceY,
                         DWORD rop, BOOL stretch = FALSE);
 
 // Makes the mask of picture for the colour of its pixel (keyX, keyY) and takes the picture
-// over. FALSE with hMask null when the mask cannot be created (the caller keeps the
+// over. FALSE with mask null when the mask cannot be created (the caller keeps the
 // picture); FALSE with both set when a later step failed.
 BOOL MakeTransparentMask(HDC dc, MaskedBitmap& masked, HBITMAP picture, int keyX, int keyY);
 

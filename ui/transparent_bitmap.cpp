@@ -17,24 +17,24 @@ BOOL CTransparentBitmap::Load(HDC dc, LPCSTR name, int keyX, int keyY, BOOL mirr
         MirrorBitmap(dc, picture);
     BOOL result = MakeTransparentMask(dc, m_bitmap, picture, keyX, keyY);
     // Without a mask the picture was not taken over: it is deleted here.
-    if (!m_bitmap.hMask && picture)
+    if (!m_bitmap.mask && picture)
         DeleteObject(picture);
     return result;
 }
 
 BOOL CTransparentBitmap::Draw(HDC dc, int destinationX, int destinationY, int sourceX, int sourceY,
                               int width, int height) {
-    if (!m_bitmap.hImage)
+    if (!m_bitmap.image)
         return FALSE;
     return DrawTransparentBitmap(dc, m_bitmap, sourceX, sourceY, width, height, destinationX,
                                  destinationY);
 }
 
 void CTransparentBitmap::Release() {
-    if (m_bitmap.hImage || m_bitmap.hMask) {
+    if (m_bitmap.image || m_bitmap.mask) {
         DeleteMaskedBitmap(m_bitmap);
-        m_bitmap.hImage = nullptr;
-        m_bitmap.hMask = nullptr;
+        m_bitmap.image = nullptr;
+        m_bitmap.mask = nullptr;
     }
     if (m_hPalette) {
         DeleteObject(m_hPalette);

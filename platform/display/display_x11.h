@@ -74,6 +74,7 @@ class X11Display final : public Display {
     void Wait(int timeoutMilliseconds) override;
 
   private:
+    // Unscoped on purpose: an index into the array of interned atoms.
     enum AtomIndex {
         wmProtocols,
         wmDeleteWindow,

@@ -20,7 +20,7 @@ struct Timer {
 // when it is taken: a click lands on whatever has the capture then, keys on whatever has
 // the focus then, so input typed ahead follows the focus changes it causes.
 struct RawInput {
-    enum Kind { mouseInput, keyInput, charInput, closeInput } kind;
+    enum class Kind { mouseInput, keyInput, charInput, closeInput } kind;
     HWND top;
     MouseAction action = MouseAction::move;
     POINT screen{0, 0};
@@ -116,10 +116,10 @@ bool Resolve(const RawInput& input, MSG* message, bool remove) {
     if (!Data(top) || !IsWindowEnabled(top)) return false;
     *message = MSG{nullptr, 0, 0, 0, CurrentDisplay().Now(), input.screen};
     switch (input.kind) {
-        case RawInput::closeInput:
+        case RawInput::Kind::closeInput:
             *message = MSG{top, WM_SYSCOMMAND, SC_CLOSE, 0, message->time, input.screen};
             return true;
-        case RawInput::keyInput: {
+        case RawInput::Kind::keyInput: {
             if (remove) {
                 // The modifiers as they were when this key was pressed, not as they are now.
                 loop.keysAtMessage[VK_SHIFT] = input.shift;
@@ -133,13 +133,13 @@ bool Resolve(const RawInput& input, MSG* message, bool remove) {
             message->lParam = system ? (1 << 29) : 0;
             return true;
         }
-        case RawInput::charInput:
+        case RawInput::Kind::charInput:
             message->hwnd = KeyboardTarget(top);
             message->message = input.alt ? WM_SYSCHAR : WM_CHAR;
             message->wParam = static_cast<unsigned char>(input.ch);
             message->lParam = input.alt ? (1 << 29) : 0;
             return true;
-        case RawInput::mouseInput: break;
+        case RawInput::Kind::mouseInput: break;
     }
     HWND target = GetCapture();
     if (!target || TopLevelOf(target) != top) {
@@ -211,7 +211,7 @@ void InputMouse(HWND top, MouseAction action, POINT client) {
     State().cursor = {origin.x + client.x, origin.y + client.y};
     if (action == MouseAction::leftDown) State().keysDown[VK_LBUTTON] = true;
     if (action == MouseAction::leftUp) State().keysDown[VK_LBUTTON] = false;
-    State().input.push_back({RawInput::mouseInput, top, action, State().cursor});
+    State().input.push_back({RawInput::Kind::mouseInput, top, action, State().cursor});
 }
 
 void InputKey(HWND top, UINT key, bool down, bool shift, bool control, bool alt) {
@@ -220,7 +220,7 @@ void InputKey(HWND top, UINT key, bool down, bool shift, bool control, bool alt)
     loop.keysDown[VK_CONTROL] = control;
     loop.keysDown[VK_MENU] = alt;
     loop.keysDown[key & 0xFF] = down;
-    RawInput input{RawInput::keyInput, top};
+    RawInput input{RawInput::Kind::keyInput, top};
     input.key = key;
     input.down = down;
     input.shift = shift;
@@ -230,13 +230,13 @@ void InputKey(HWND top, UINT key, bool down, bool shift, bool control, bool alt)
 }
 
 void InputChar(HWND top, char ch) {
-    RawInput input{RawInput::charInput, top};
+    RawInput input{RawInput::Kind::charInput, top};
     input.ch = ch;
     input.alt = State().keysDown[VK_MENU];
     State().input.push_back(input);
 }
 
-void InputClose(HWND top) { State().input.push_back({RawInput::closeInput, top}); }
+void InputClose(HWND top) { State().input.push_back({RawInput::Kind::closeInput, top}); }
 
 void InputResized(HWND top, int clientWidth, int clientHeight) {
     WindowData* window = Data(top);

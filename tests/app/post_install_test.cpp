@@ -25,7 +25,7 @@ using Arguments = std::vector<std::string>;
 // as it is when another program's window has come in front of it.
 class PostInstallBillboard : public CSetupDlg {
   public:
-    bool m_bShownAfterwards = false;
+    bool m_shownAfterwards = false;
 
   protected:
     void OnTimer(std::uintptr_t) override {
@@ -36,7 +36,7 @@ class PostInstallBillboard : public CSetupDlg {
         EXPECT_TRUE(transaction.Begin("C:\\App", why)) << why;
         m_strDestination = transaction->Destination();
         RunPostInstall(transaction);
-        m_bShownAfterwards = IsWindowVisible();
+        m_shownAfterwards = IsWindowVisible();
         OnCancel();
     }
 };
@@ -74,7 +74,7 @@ class PostInstallTest : public aqx::test::HeadlessFolderTest<aqx::test::DesktopT
         EXPECT_EQ(billboard.DoModal(), IDCANCEL);
         app.m_pMainWnd = nullptr;
         EXPECT_EQ(app.m_nWaitCursorCount, 0);
-        return billboard.m_bShownAfterwards;
+        return billboard.m_shownAfterwards;
     }
     // The index of the first log line holding text; fails the test when there is none.
     std::size_t IndexOfLine(const std::string& text) const {

@@ -54,7 +54,7 @@ std::vector<std::uint8_t> Bytes(const std::string& text) {
     return {text.begin(), text.end()};
 }
 
-std::string ArchiveTest::WriteEntries(const std::string& name, int kind,
+std::string ArchiveTest::WriteEntries(const std::string& name, PackedKind kind,
                                       const std::vector<std::string>& entries,
                                       std::size_t pieceSize) {
     std::string path = Host(name);

@@ -3,11 +3,18 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "archive/archive_reader.h"
 #include "archive/packed_file.h"
 #include "tests/support/temp_folder.h"
+
+// Failure messages name the codec; beside PackedKind so that lookup finds it.
+inline std::ostream& operator<<(std::ostream& out, PackedKind kind) {
+    return out << aqx::KindName(kind);
+}
 
 namespace aqx::test {
 
@@ -26,7 +33,7 @@ class ArchiveTest : public TempFolderTest {
     // name table;
     // WritePacked gets each entry in pieces of pieceSize bytes (0: one call). Returns the
     // archive's host path.
-    std::string WriteEntries(const std::string& name, int kind,
+    std::string WriteEntries(const std::string& name, PackedKind kind,
                              const std::vector<std::string>& entries, std::size_t pieceSize = 0);
     // The coded bytes of the first entry of an archive written with WriteEntries.
     std::vector<std::uint8_t> CodedBytes(const std::string& hostPath);

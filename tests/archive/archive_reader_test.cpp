@@ -34,7 +34,7 @@ class ArchiveReaderTest : public ArchiveTest {
   protected:
     // Entries written through the file classes, then a name table, as a builder of
     // another make could write it (names unchecked).
-    std::string RawArchive(const std::string& name, int kind,
+    std::string RawArchive(const std::string& name, PackedKind kind,
                            const std::vector<std::pair<std::string, std::string>>& entries) {
         std::vector<std::string> data;
         for (const auto& entry : entries)
@@ -48,7 +48,7 @@ class ArchiveReaderTest : public ArchiveTest {
         return path;
     }
 
-    std::string Build(const std::string& name, int kind,
+    std::string Build(const std::string& name, PackedKind kind,
                       const std::vector<std::pair<std::string, std::string>>& entries) {
         ArchiveBuilder builder(kind);
         std::string error;
@@ -87,7 +87,7 @@ TEST_F(ArchiveReaderTest, BuiltArchivesReadBackEntryByEntry) {
         {"Readme.txt", TextData(1000)},
         {"Empty.dat", ""},
         {"Help\\Topics\\Index.txt", RandomData(5000, 3)}};
-    for (int kind : {kindLzw, kindLzss, kindHuff}) {
+    for (PackedKind kind : {kindLzw, kindLzss, kindHuff}) {
         std::string path = Build("built.aqx", kind, entries);
         auto listed = ReadAll(path);
         ASSERT_EQ(listed.size(), entries.size()) << kind;
@@ -210,7 +210,7 @@ TEST_F(ArchiveReaderTest, DamagedEntriesAreNamedAndTheRestStillRead) {
 
 TEST_F(ArchiveReaderTest, TruncatedCodedDataIsDetected) {
     std::string text = TextData(2000);
-    for (int kind : {kindLzw, kindLzss, kindHuff}) {
+    for (PackedKind kind : {kindLzw, kindLzss, kindHuff}) {
         std::string path = WriteEntries("cut.aqx", kind, {text});
         std::string bytes = FileBytes(path);
         DWORD packed = static_cast<BYTE>(bytes[12]) | static_cast<BYTE>(bytes[13]) << 8;

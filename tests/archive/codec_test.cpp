@@ -23,7 +23,7 @@ using Coded = std::vector<std::uint8_t>;
 class CodecTest : public ArchiveTest {
   protected:
     // An archive of one entry holding the given coded bytes, returned as its host path.
-    std::string WriteCoded(int kind, const Coded& coded, DWORD unpackedSize) {
+    std::string WriteCoded(PackedKind kind, const Coded& coded, DWORD unpackedSize) {
         std::string bytes = PackedMagic(kind);
         for (DWORD field : {unpackedSize, static_cast<DWORD>(coded.size())}) {
             for (int i = 0; i < 4; ++i)
@@ -55,7 +55,7 @@ using ReferenceDecoder =
 
 TEST_F(CodecTest, ExamplesAreCodedByteForByte) {
     struct Case {
-        int kind;
+        PackedKind kind;
         std::string input;
         Coded expected;  // the whole entry, or its start when prefixOnly
         bool prefixOnly;
@@ -91,7 +91,7 @@ TEST_F(CodecTest, LzwCodesAreNineBitsUntilWidened) {
 // Every byte each fast writer puts out must be what the plain transcription puts out.
 TEST_F(CodecTest, WritersAgreeWithPlainTranscriptions) {
     struct Coder {
-        int kind;
+        PackedKind kind;
         std::function<Coded(const std::string&)> reference;
     };
     const Coder coders[] = {
@@ -123,7 +123,7 @@ TEST_F(CodecTest, WritersAgreeWithPlainTranscriptions) {
 // writers exactly, stop at whatever size they are given, and see the end code past the data.
 TEST_F(CodecTest, ReferenceDecodersUndoTheReferenceAndTheFastWriters) {
     struct Codec {
-        int kind;
+        PackedKind kind;
         std::function<Coded(const std::string&)> write;
         ReferenceDecoder decode;
     };
@@ -186,7 +186,7 @@ TEST_F(CodecTest, ReferenceAndFastDecodersAgreeOnHowAnEntryEnds) {
 
     struct Case {
         const char* what;
-        int kind;
+        PackedKind kind;
         Coded coded;
         std::size_t unpacked;
         ReferenceEnd end;
@@ -230,7 +230,7 @@ TEST_F(CodecTest, ReferenceAndFastDecodersAgreeOnHowAnEntryEnds) {
     const ReferenceDecoder decoders[] = {ReferenceDecodeHuff, ReferenceDecodeLzss,  // by kind
                                          ReferenceDecodeLzw};
     for (const auto& c : cases) {
-        ReferenceDecoded reference = decoders[c.kind](c.coded, c.unpacked);
+        ReferenceDecoded reference = decoders[static_cast<int>(c.kind)](c.coded, c.unpacked);
         EXPECT_EQ(reference.end, c.end) << c.what;
         EXPECT_EQ(reference.bytes, c.bytes) << c.what;
 
@@ -254,7 +254,7 @@ TEST_F(CodecTest, EveryCodecRoundTripsAcrossSizesAndData) {
     const std::vector<std::size_t> sizes = {0, 1, 2, 16, 17, 18, 4095, 4096, 4097, 70001};
     const std::function<std::string(std::size_t)> kinds[] = {
         TextData, [](std::size_t size) { return RandomData(size, 7); }, RunData};
-    for (int kind : {kindLzw, kindLzss, kindHuff}) {
+    for (PackedKind kind : {kindLzw, kindLzss, kindHuff}) {
         for (std::size_t size : sizes) {
             for (const auto& make : kinds) {
                 std::string data = make(size);
@@ -269,7 +269,7 @@ TEST_F(CodecTest, EveryCodecRoundTripsAcrossSizesAndData) {
 
 TEST_F(CodecTest, LargeEntriesRoundTripPieceByPiece) {
     std::string data = TextData(3'000'000) + RandomData(500'000, 3) + RunData(1'000'000);
-    for (int kind : {kindLzw, kindLzss, kindHuff}) {
+    for (PackedKind kind : {kindLzw, kindLzss, kindHuff}) {
         std::string path = WriteEntries("large.aqx", kind, {data}, 1 << 20);
         EXPECT_TRUE(DecodeEntry(path, 0) == data) << "kind " << kind;
         EXPECT_TRUE(ReadEntry(path, 0) == data) << "kind " << kind;
@@ -278,7 +278,7 @@ TEST_F(CodecTest, LargeEntriesRoundTripPieceByPiece) {
 
 TEST_F(CodecTest, WritingInPiecesGivesTheSameBytesAsOneCall) {
     std::string data = TextData(10000) + RandomData(3000, 4);
-    for (int kind : {kindLzw, kindLzss, kindHuff}) {
+    for (PackedKind kind : {kindLzw, kindLzss, kindHuff}) {
         Coded whole = CodedBytes(WriteEntries("whole.aqx", kind, {data}));
         for (std::size_t piece : {1, 5, 16, 17, 4096}) {
             EXPECT_EQ(CodedBytes(WriteEntries("pieces.aqx", kind, {data}, piece)), whole)
@@ -382,7 +382,7 @@ TEST_F(CodecTest, LzssStampsNumberedAfreshKeepTheBytes) {
 TEST_F(CodecTest, EntriesOfOneArchiveDecodeEachFromTheInitialState) {
     const std::vector<std::string> entries = {TextData(5000), "", RandomData(300, 9),
                                               TextData(5000), "q"};
-    for (int kind : {kindLzw, kindLzss, kindHuff}) {
+    for (PackedKind kind : {kindLzw, kindLzss, kindHuff}) {
         std::string path = WriteEntries("multi.aqx", kind, entries);
         for (int i = static_cast<int>(entries.size()) - 1; i >= 0; --i) {
             EXPECT_EQ(ReadEntry(path, i), entries[i]) << "kind " << kind << " entry " << i;
@@ -399,7 +399,7 @@ TEST_F(CodecTest, AnEmptyLzwEntryHoldsCodeZeroAndTheEndCode) {
 }
 
 TEST_F(CodecTest, AReadOfCountZeroPlacesNothing) {
-    for (int kind : {kindLzw, kindLzss, kindHuff}) {
+    for (PackedKind kind : {kindLzw, kindLzss, kindHuff}) {
         std::string path = WriteEntries("zero.aqx", kind, {"abc"});
         std::unique_ptr<CPackedFile> file(CreatePackedFile(path.c_str(), kindLzw));
         ASSERT_TRUE(file->Open(path.c_str(), CFile::modeRead));

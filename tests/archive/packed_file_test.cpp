@@ -26,7 +26,7 @@ class PackedFileTest : public ArchiveTest {};
 TEST_F(PackedFileTest, KindComesFromAllEightMagicBytes) {
     struct Case {
         std::string contents;
-        int kind;
+        PackedKind kind;
     };
     const Case cases[] = {
         {"QXFFHUFF", kindHuff}, {"QXFFLZSS and more", kindLzss},
@@ -49,7 +49,7 @@ TEST_F(PackedFileTest, TheFactoryPicksTheClassByMagicOrByDefault) {
     EXPECT_NE(dynamic_cast<CStoredFile*>(missing.get()), nullptr);
     std::unique_ptr<CPackedFile> empty(CreatePackedFile("", kindLzss));
     EXPECT_NE(dynamic_cast<CLzssFile*>(empty.get()), nullptr);
-    std::unique_ptr<CPackedFile> null(CreatePackedFile(nullptr, 7));
+    std::unique_ptr<CPackedFile> null(CreatePackedFile(nullptr, static_cast<PackedKind>(7)));
     EXPECT_NE(dynamic_cast<CStoredFile*>(null.get()), nullptr);
 }
 
@@ -171,7 +171,7 @@ TEST_F(PackedFileTest, ConfinedDecodingStopsAtTheEntrysOwnBytes) {
 TEST_F(PackedFileTest, AHugeClaimedSizeAllocatesNothingAndEndsQuickly) {
     std::string path =
         WriteFile("claim.aqx", "QXFFLZW " + Dword(0xFFFFFFFF) + Dword(4) + "\x30\x98\x8C\x70");
-    for (int kind : {kindLzw, kindLzss, kindHuff}) {
+    for (PackedKind kind : {kindLzw, kindLzss, kindHuff}) {
         std::string bytes = FileBytes(path);
         bytes.replace(0, 8, PackedMagic(kind));
         WriteFile("claim.aqx", bytes);

@@ -40,15 +40,15 @@ std::ostream& operator<<(std::ostream& out, const Shown& shown) {
 class RecordingProgressDlg : public CProgressDlg {
   public:
     std::vector<Shown> m_shown;
-    int m_nFinalPosition = -1;  // the bar when the installation ended
-    int m_nFinalRangeTop = -1;
+    int m_finalPosition = -1;  // the bar when the installation ended
+    int m_finalRangeTop = -1;
     int RangeTop() const { return static_cast<int>(m_progress.SendMessage(PBM_GETRANGE, FALSE)); }
 
   protected:
     void OnTimer(std::uintptr_t id) override {
         CProgressDlg::OnTimer(id);
-        m_nFinalPosition = m_progress.GetPos();
-        m_nFinalRangeTop = RangeTop();
+        m_finalPosition = m_progress.GetPos();
+        m_finalRangeTop = RangeTop();
     }
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
         BOOL handled = CProgressDlg::OnCommand(wParam, lParam);
@@ -81,7 +81,7 @@ class InstallTest : public aqx::test::HeadlessFolderTest<> {
         Script("General", "Destination", "C:\\App");
         return dialog.DoModal();
     }
-    void BuildArchive(const std::string& name, int kind,
+    void BuildArchive(const std::string& name, PackedKind kind,
                       const std::vector<std::pair<std::string, std::string>>& entries) {
         aqx::ArchiveBuilder builder(kind);
         std::string error;
@@ -113,7 +113,7 @@ TEST_F(InstallTest, TreeCopyShowsEachFileBeforeCopyingItWithTheFilesDoneOnTheBar
                                    {kTreeFileCommand, "b.txt", 1, 3},
                                    {kTreeFileCommand, "c.txt", 2, 3}};
     EXPECT_EQ(dialog.m_shown, expected);
-    EXPECT_EQ(dialog.m_nFinalPosition, 3);
+    EXPECT_EQ(dialog.m_finalPosition, 3);
     EXPECT_EQ(ReadFile("drive_c/App/sub/c.txt"), "ccc");
 }
 
@@ -139,8 +139,8 @@ TEST_F(InstallTest, TreeCopyOfAnEmptyTreeSucceedsWithAnEmptyBar) {
     RecordingProgressDlg dialog;
     ASSERT_EQ(CopyTree(dialog), IDOK);
     EXPECT_TRUE(dialog.m_shown.empty());
-    EXPECT_EQ(dialog.m_nFinalRangeTop, 0);
-    EXPECT_EQ(dialog.m_nFinalPosition, 0);
+    EXPECT_EQ(dialog.m_finalRangeTop, 0);
+    EXPECT_EQ(dialog.m_finalPosition, 0);
     EXPECT_FALSE(fs::exists(m_driveC + "/App"));
 }
 

@@ -99,7 +99,8 @@ class LzhufCodecTest : public TempFolderTest {
   protected:
     std::string Convert(const std::string& source, bool encode, CLzhufCodec& codec) {
         WriteFile("source", source);
-        EXPECT_TRUE(codec.ConvertFile("source", "target", encode ? 1 : 0));
+        EXPECT_TRUE(codec.ConvertFile("source", "target",
+                                      encode ? CodecDirection::encode : CodecDirection::decode));
         return ReadFile("target");
     }
     std::string Pack(const std::string& source) {
@@ -119,7 +120,7 @@ TEST_F(LzhufCodecTest, AnEmptySourceIsTheEightHeaderBytes) {
     CLzhufCodec codec;
     std::string stream = Convert("", true, codec);
     EXPECT_EQ(stream, std::string("QX10\0\0\0\0", 8));
-    EXPECT_EQ(codec.m_nMode, 1) << "an empty source returns before the coding ends";
+    EXPECT_EQ(codec.m_nMode, CodecMode::encoding) << "an empty source returns before the coding ends";
     EXPECT_EQ(Unpack(stream), "");
 }
 
@@ -134,7 +135,7 @@ TEST_F(LzhufCodecTest, WithoutTheMagicTheTargetIsEmptyAndTheConversionSucceeds) 
         RecordingCodec codec;
         EXPECT_EQ(Convert(source, false, codec), "") << source;
         EXPECT_EQ(codec.GetStreamStatus(), Qx10StreamStatus::wrongMagic) << source;
-        EXPECT_EQ(codec.m_nMode, 2);
+        EXPECT_EQ(codec.m_nMode, CodecMode::decoding);
         EXPECT_TRUE(codec.reports.empty());
     }
 }
@@ -247,7 +248,7 @@ TEST_F(LzhufCodecTest, ProgressIsReportedAfterTheFirstStepAndEvery10240Bytes) {
         for (const auto& [done, total] : codec.reports)
             EXPECT_EQ(total, 70000u);
         EXPECT_EQ(codec.reports.back().first, 70000u);
-        EXPECT_EQ(codec.m_nMode, 0);
+        EXPECT_EQ(codec.m_nMode, CodecMode::idle);
     }
 }
 
@@ -257,20 +258,20 @@ TEST_F(LzhufCodecTest, FailedWritesAreReportedAndTheConversionGoesOn) {
     auto previous =
         aqx::SetLzhufMessageReporter([&](const char* message) { messages.push_back(message); });
     CLzhufCodec codec;
-    EXPECT_TRUE(codec.ConvertFile("source", "/dev/full", 1));
+    EXPECT_TRUE(codec.ConvertFile("source", "/dev/full", CodecDirection::encode));
     aqx::SetLzhufMessageReporter(previous);
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.front(), "Error: 1");
-    EXPECT_EQ(codec.m_nMode, 0) << "the coding ran to its end";
+    EXPECT_EQ(codec.m_nMode, CodecMode::idle) << "the coding ran to its end";
 }
 
 TEST_F(LzhufCodecTest, FilesThatCannotBeOpenedFailWithoutTables) {
     WriteFile("source", "text");
     CLzhufCodec codec;
-    EXPECT_FALSE(codec.ConvertFile("missing", "target", 1));
-    EXPECT_FALSE(codec.ConvertFile("source", "no-such-folder\\target", 1));
+    EXPECT_FALSE(codec.ConvertFile("missing", "target", CodecDirection::encode));
+    EXPECT_FALSE(codec.ConvertFile("source", "no-such-folder\\target", CodecDirection::encode));
     EXPECT_FALSE(aqx::lzhuf::GetWorkingTables().Exist());
-    EXPECT_TRUE(codec.ConvertFile("source", "target", 1));
+    EXPECT_TRUE(codec.ConvertFile("source", "target", CodecDirection::encode));
     EXPECT_FALSE(aqx::lzhuf::GetWorkingTables().Exist())
         << "a codec that owns its tables frees them";
 }

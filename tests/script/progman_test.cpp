@@ -178,7 +178,7 @@ TEST_F(ProgmanTest, ItemsEndAtTheFirstMissingNumberAndIncompleteOnesAreSkipped) 
 TEST_F(ProgmanTest, CommandsOverTheLimitAreRefusedNeverCut) {
     ProgmanConversation conv;
     ASSERT_TRUE(ProgmanConnect(conv));
-    ASSERT_NE(conv.hConv, nullptr);
+    ASSERT_NE(conv.conversation, nullptr);
     std::string longest(kProgmanCommandLimit, 'x');
     EXPECT_TRUE(ProgmanExecute(conv, longest.c_str()));
     EXPECT_FALSE(ProgmanExecute(conv, (longest + "x").c_str()));
@@ -191,8 +191,8 @@ TEST_F(ProgmanTest, CommandsOverTheLimitAreRefusedNeverCut) {
     EXPECT_TRUE(m_sent.empty());
     EXPECT_NE(m_log.find("not sent"), std::string::npos);
     ProgmanDisconnect(conv);
-    EXPECT_EQ(conv.idInst, 0u);
-    EXPECT_EQ(conv.hConv, nullptr);
+    EXPECT_EQ(conv.instance, 0u);
+    EXPECT_EQ(conv.conversation, nullptr);
 
     // A group name too long for its commands makes no group, sends no items elsewhere, and
     // fails the step.
@@ -218,7 +218,7 @@ TEST_F(ProgmanTest, WithoutProgramManagerNothingIsSentAndTheStepStillSucceeds) {
     EXPECT_TRUE(m_sent.empty());
     ProgmanConversation conv;
     EXPECT_TRUE(ProgmanConnect(conv));
-    EXPECT_EQ(conv.hConv, nullptr);
+    EXPECT_EQ(conv.conversation, nullptr);
     EXPECT_FALSE(ProgmanExecute(conv, "[CreateGroup(G)]"));
     ProgmanDisconnect(conv);
     EXPECT_EQ(ProgmanCallback(XTYP_EXECUTE, 0, nullptr, nullptr, nullptr, nullptr, 0, 0), nullptr);

@@ -115,7 +115,7 @@ TEST_F(SetupScriptTest, ACompressedScriptIsExpandedIntoATemporaryCopyThatIsRemov
     } temporaryFolder(Host("tmp"));
 
     WriteFile("plain.ini", "[General]\nTitle=Packed\n[Del]\n0=C:\\x\n");
-    ASSERT_TRUE(CLzhufCodec().ConvertFile("plain.ini", "Setup.ini", 1));
+    ASSERT_TRUE(CLzhufCodec().ConvertFile("plain.ini", "Setup.ini", CodecDirection::encode));
     CSetupScript script;
     EXPECT_TRUE(script.Load("Setup.ini", TRUE));
     EXPECT_EQ(Contents(script), (Store{{"General", {{"Title", "Packed"}}}, {"Del", {{"0", "C:\\x"}}}}));

@@ -103,23 +103,23 @@ TEST_F(MaskedBitmapTest, TheKeyColourBecomesTransparentWhereverItOccurs) {
     MaskedBitmap masked;
     HBITMAP picture = MakePicture({"MGKM", "GMMR"});
     ASSERT_TRUE(MakeTransparentMask(canvas.dc(), masked, picture, 0, 0));
-    EXPECT_EQ(masked.hImage, picture);
-    EXPECT_EQ(PictureOf(masked.hMask), "WKKW\nKWWK\n");
-    EXPECT_EQ(PictureOf(masked.hImage), "KGKK\nGKKR\n");
+    EXPECT_EQ(masked.image, picture);
+    EXPECT_EQ(PictureOf(masked.mask), "WKKW\nKWWK\n");
+    EXPECT_EQ(PictureOf(masked.image), "KGKK\nGKKR\n");
     EXPECT_TRUE(DrawTransparentBitmap(canvas.dc(), masked, 0, 0, -1, -1, 0, 0));
     // The black picture pixel that is not the key stays black.
     EXPECT_EQ(canvas.Picture(kLegend), "BGKB\nGBBR\n");
     EXPECT_TRUE(DeleteMaskedBitmap(masked));
     EXPECT_FALSE(DeleteMaskedBitmap(masked));
-    EXPECT_EQ(masked.hImage, nullptr);
+    EXPECT_EQ(masked.image, nullptr);
 }
 
 TEST_F(MaskedBitmapTest, AKeyOutsideThePictureMakesItOpaque) {
     Canvas canvas(3, 1, kBlue);
     MaskedBitmap masked;
     ASSERT_TRUE(MakeTransparentMask(canvas.dc(), masked, MakePicture({"MGR"}), 5, 5));
-    EXPECT_EQ(PictureOf(masked.hMask), "KKK\n");
-    EXPECT_EQ(PictureOf(masked.hImage), "MGR\n");
+    EXPECT_EQ(PictureOf(masked.mask), "KKK\n");
+    EXPECT_EQ(PictureOf(masked.image), "MGR\n");
     DrawTransparentBitmap(canvas.dc(), masked, 0, 0, -1, -1, 0, 0);
     EXPECT_EQ(canvas.Picture(kLegend), "MGR\n");
     DeleteMaskedBitmap(masked);
@@ -190,7 +190,7 @@ TEST_F(MaskedBitmapTest, TheHolderLoadsMasksAndDrawsAPicture) {
     screen = GetDC(nullptr);
     EXPECT_FALSE(holder.Load(screen, "missing.bmp", 0, 0, FALSE));
     ReleaseDC(nullptr, screen);
-    EXPECT_EQ(holder.m_bitmap.hImage, nullptr);
+    EXPECT_EQ(holder.m_bitmap.image, nullptr);
     EXPECT_FALSE(holder.Draw(canvas.dc(), 0, 0, 0, 0, -1, -1));
 }
 
