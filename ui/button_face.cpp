@@ -43,16 +43,16 @@ HBITMAP LoadFaceBitmap(LPCSTR name) {
     return bitmap;
 }
 
-int PanelStyleNumber(char panelStyle) {
+PanelEdge PanelEdgeOf(char panelStyle) {
     switch (panelStyle) {
         case 'T':
-            return kPanelInset;
+            return PanelEdge::inset;
         case 'R':
-            return kPanelEtched;
+            return PanelEdge::etched;
         case 'D':
-            return kPanelDoubleBevel;
+            return PanelEdge::doubleBevel;
         default:
-            return kPanelSingleBevel;
+            return PanelEdge::singleBevel;
     }
 }
 
@@ -154,7 +154,7 @@ void DrawFaceCaption(HDC dc, const ButtonAttributes& attributes, FaceStyle style
         }
     }
 
-    int panel = PanelStyleNumber(attributes.panelStyle);
+    PanelEdge panel = PanelEdgeOf(attributes.panelStyle);
     if (attributes.captionPlacement == 'G') {
         // The caption sits on the panel's top edge, on a patch of the fill colour.
         constexpr UINT kGroupFormat = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
@@ -166,7 +166,7 @@ void DrawFaceCaption(HDC dc, const ButtonAttributes& attributes, FaceStyle style
         DrawStyledPanel(dc, style, face, panel, "", kGroupFormat);
         style[PanelStyle::outerWidth] = 0;
         style[PanelStyle::outline] = 0;
-        DrawStyledPanel(dc, style, measured, kPanelSingleBevel, caption, kGroupFormat);
+        DrawStyledPanel(dc, style, measured, PanelEdge::singleBevel, caption, kGroupFormat);
     } else {
         DrawStyledPanel(dc, style, face, panel, caption, format);
     }

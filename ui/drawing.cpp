@@ -115,7 +115,7 @@ void DrawShadowText(HDC dc, LPCSTR text, COLORREF textColor, int left, int top, 
     SetBkMode(dc, previousMode);
 }
 
-void DrawPanel(HDC dc, int left, int top, int right, int bottom, int style, BOOL outline,
+void DrawPanel(HDC dc, int left, int top, int right, int bottom, PanelEdge style, BOOL outline,
                COLORREF fillColor, COLORREF outerLight, COLORREF outerDark, COLORREF innerLight,
                COLORREF innerDark, int outerWidth, int gap, int innerWidth, LPCSTR text,
                COLORREF textColor, UINT format, int textX, int textY, COLORREF shadowColor,
@@ -132,13 +132,13 @@ void DrawPanel(HDC dc, int left, int top, int right, int bottom, int style, BOOL
         DeleteObject(brush);
     }
     switch (style) {
-        case kPanelInset:
+        case PanelEdge::inset:
             DrawInsetPanel(dc, left, top, right, bottom, outerWidth);
             break;
-        case kPanelEtched:
+        case PanelEdge::etched:
             DrawEtchedFrame(dc, left, top, right, bottom);
             break;
-        case kPanelDoubleBevel: {
+        case PanelEdge::doubleBevel: {
             if (outerLight != kNoColor) {
                 DrawBevel(dc, left, top, right, bottom, outerLight, outerDark, outerWidth);
             }
@@ -149,7 +149,7 @@ void DrawPanel(HDC dc, int left, int top, int right, int bottom, int style, BOOL
             }
             break;
         }
-        case kPanelSingleBevel:
+        case PanelEdge::singleBevel:
             DrawBevel(dc, left, top, right, bottom, outerLight, outerDark, outerWidth);
             break;
         default:
@@ -169,7 +169,7 @@ const PanelStyle* GetDefaultPanelStyle() {
     return &kDefaultPanelStyle;
 }
 
-void DrawStyledPanel(HDC dc, const PanelStyle& style, const RECT& rect, int panelStyle, LPCSTR text,
+void DrawStyledPanel(HDC dc, const PanelStyle& style, const RECT& rect, PanelEdge panelStyle, LPCSTR text,
                      UINT format) {
     using Field = PanelStyle::Field;
     DrawPanel(dc, rect.left, rect.top, rect.right, rect.bottom, panelStyle, style[Field::outline],

@@ -46,11 +46,8 @@ struct PanelStyle {
     COLORREF Color(int field) const { return static_cast<COLORREF>(value[field]); }
 };
 
-// Panel styles of DrawPanel.
-inline constexpr int kPanelInset = 0;
-inline constexpr int kPanelEtched = 1;
-inline constexpr int kPanelDoubleBevel = 2;
-inline constexpr int kPanelSingleBevel = 3;
+// The edge a panel is drawn with (DrawPanel's style); any other value draws none.
+enum class PanelEdge : int { inset = 0, etched = 1, doubleBevel = 2, singleBevel = 3 };
 
 void DrawLine(HDC dc, int x1, int y1, int x2, int y2);
 void FrameRectInclusive(HDC dc, const RECT& rect, HBRUSH brush);
@@ -62,7 +59,7 @@ void DrawBevel(HDC dc, int left, int top, int right, int bottom, COLORREF light,
 void DrawShadowText(HDC dc, LPCSTR text, COLORREF textColor, int left, int top, int right,
                     int bottom, UINT format, int offsetX, int offsetY, COLORREF shadowColor,
                     int shadowX, int shadowY);
-void DrawPanel(HDC dc, int left, int top, int right, int bottom, int style, BOOL outline,
+void DrawPanel(HDC dc, int left, int top, int right, int bottom, PanelEdge style, BOOL outline,
                COLORREF fillColor, COLORREF outerLight, COLORREF outerDark, COLORREF innerLight,
                COLORREF innerDark, int outerWidth, int gap, int innerWidth, LPCSTR text,
                COLORREF textColor, UINT format, int textX, int textY, COLORREF shadowColor,
@@ -70,7 +67,7 @@ void DrawPanel(HDC dc, int left, int top, int right, int bottom, int style, BOOL
 
 // The shared, read-only default style: copy it and change the copy.
 const PanelStyle* GetDefaultPanelStyle();
-void DrawStyledPanel(HDC dc, const PanelStyle& style, const RECT& rect, int panelStyle, LPCSTR text,
+void DrawStyledPanel(HDC dc, const PanelStyle& style, const RECT& rect, PanelEdge panelStyle, LPCSTR text,
                      UINT format);
 
 // Plays a wave file without waiting; a missing file plays nothing, not the system sound.

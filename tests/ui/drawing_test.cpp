@@ -83,7 +83,7 @@ TEST(DrawingTest, AnInsetPanelRaisesItsEdgeAroundASunkenWell) {
 
 // The panel's parameters with the default style's values.
 struct Panel {
-    int style = kPanelDoubleBevel;
+    PanelEdge style = PanelEdge::doubleBevel;
     BOOL outline = FALSE;
     COLORREF fill = kSilver;
     COLORREF outerLight = kWhite;
@@ -125,7 +125,7 @@ TEST(DrawingTest, PanelsDrawOnlyTheirParts) {
         // No fill, style 7, outline: the background stays inside a black frame.
         Canvas canvas(5, 5, kBlue);
         Panel panel;
-        panel.style = 7;
+        panel.style = static_cast<PanelEdge>(7);
         panel.fill = kNoColor;
         panel.outline = TRUE;
         panel.Draw(canvas.dc(), 4, 4);
@@ -135,7 +135,7 @@ TEST(DrawingTest, PanelsDrawOnlyTheirParts) {
         // The outline is drawn last, over the bevel; no text leaves the fill alone.
         Canvas canvas(6, 6);
         Panel panel;
-        panel.style = kPanelSingleBevel;
+        panel.style = PanelEdge::singleBevel;
         panel.outline = TRUE;
         panel.Draw(canvas.dc(), 5, 5);
         EXPECT_EQ(canvas.Picture(legend),
@@ -192,9 +192,9 @@ TEST(DrawingTest, TheDefaultStyleIsSharedAndHoldsTheDocumentedValues) {
     copy[PanelStyle::outerWidth] = 1;
     copy[PanelStyle::fillColor] = static_cast<LONG>(kBlue);
     Canvas styled(5, 5);
-    DrawStyledPanel(styled.dc(), copy, {0, 0, 4, 4}, kPanelSingleBevel, "", DT_CENTER);
+    DrawStyledPanel(styled.dc(), copy, {0, 0, 4, 4}, PanelEdge::singleBevel, "", DT_CENTER);
     Canvas direct(5, 5);
-    DrawPanel(direct.dc(), 0, 0, 4, 4, kPanelSingleBevel, TRUE, kBlue, kWhite, kGrey, kGrey, kWhite,
+    DrawPanel(direct.dc(), 0, 0, 4, 4, PanelEdge::singleBevel, TRUE, kBlue, kWhite, kGrey, kGrey, kWhite,
               1, 6, 2, "", kBlack, DT_CENTER, 0, 0, kWhite, 1, 1);
     const std::vector<std::pair<COLORREF, char>> legend{
         {kBlack, 'K'}, {kBlue, 'B'}, {kWhite, 'W'}, {kGrey, 'G'}};
@@ -223,14 +223,14 @@ TEST(DrawingTest, EveryPrimitiveLeavesTheObjectsAsItFoundThem) {
         {"DrawPanel",
          [](HDC dc) {
              for (int style = 0; style < 5; ++style) {
-                 DrawPanel(dc, 0, 0, 39, 29, style, TRUE, kSilver, kWhite, kGrey, kGrey, kWhite, 2,
+                 DrawPanel(dc, 0, 0, 39, 29, static_cast<PanelEdge>(style), TRUE, kSilver, kWhite, kGrey, kGrey, kWhite, 2,
                            3, 2, "OK", kBlack, DT_CENTER | DT_VCENTER | DT_SINGLELINE, 1, 1, kWhite,
                            1, 1);
              }
          }},
         {"DrawStyledPanel",
          [](HDC dc) {
-             DrawStyledPanel(dc, *GetDefaultPanelStyle(), {0, 0, 39, 29}, 2, "OK", DT_CENTER);
+             DrawStyledPanel(dc, *GetDefaultPanelStyle(), {0, 0, 39, 29}, PanelEdge::doubleBevel, "OK", DT_CENTER);
          }},
     };
     Canvas canvas(40, 30);
