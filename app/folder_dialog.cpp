@@ -9,7 +9,9 @@ namespace {
 
 constexpr const char* kUp = "..";
 // Drives are listed after the folders, as "[C:]".
-std::string DriveEntry(char letter) { return std::string("[") + letter + ":]"; }
+std::string DriveEntry(char letter) {
+    return std::string("[") + letter + ":]";
+}
 
 std::string CurrentFolder() {
     char folder[MAX_PATH * 4] = {};
@@ -17,7 +19,9 @@ std::string CurrentFolder() {
     return folder;
 }
 
-bool IsRoot(const std::string& folder) { return folder.size() <= 3; }
+bool IsRoot(const std::string& folder) {
+    return folder.size() <= 3;
+}
 
 }  // namespace
 
@@ -36,7 +40,8 @@ void CFolderDialog::Refresh() {
     ::SetDlgItemTextA(m_hWnd, IDC_FOLDER_PATH, folder.c_str());
     HWND list = ::GetDlgItem(m_hWnd, IDC_FOLDER_LIST);
     ::SendMessageA(list, LB_RESETCONTENT, 0, 0);
-    if (!IsRoot(folder)) ::SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(kUp));
+    if (!IsRoot(folder))
+        ::SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(kUp));
     _finddata_t found;
     std::intptr_t search = _findfirst("*.*", &found);
     if (search != -1) {
@@ -48,7 +53,8 @@ void CFolderDialog::Refresh() {
         _findclose(search);
     }
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
-        if (!aqx::DriveRoot(letter)) continue;
+        if (!aqx::DriveRoot(letter))
+            continue;
         std::string entry = DriveEntry(letter);
         ::SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.c_str()));
     }
@@ -58,13 +64,19 @@ void CFolderDialog::Refresh() {
 void CFolderDialog::OpenSelected() {
     HWND list = ::GetDlgItem(m_hWnd, IDC_FOLDER_LIST);
     auto index = ::SendMessageA(list, LB_GETCURSEL, 0, 0);
-    if (index < 0) return;
-    std::vector<char> text(static_cast<std::size_t>(::SendMessageA(list, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0)) + 1);
-    ::SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
+    if (index < 0)
+        return;
+    std::vector<char> text(static_cast<std::size_t>(
+                               ::SendMessageA(list, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0)) +
+                           1);
+    ::SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(index),
+                   reinterpret_cast<LPARAM>(text.data()));
     std::string entry = text.data();
     std::string target = entry;
-    if (entry.size() == 4 && entry.front() == '[' && entry.back() == ']') target = entry.substr(1, 2) + "\\";
-    if (SetCurrentDirectoryA(target.c_str())) Refresh();
+    if (entry.size() == 4 && entry.front() == '[' && entry.back() == ']')
+        target = entry.substr(1, 2) + "\\";
+    if (SetCurrentDirectoryA(target.c_str()))
+        Refresh();
 }
 
 void CFolderDialog::OnOK() {

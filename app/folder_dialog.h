@@ -8,14 +8,14 @@
 #include "platform/gui/framework.h"
 
 class CFolderDialog : public CDialog {
-public:
+  public:
     CFolderDialog(CString* folder, LPCSTR title);
     BOOL OnInitDialog() override;
 
     CString* m_pstrFolder;  // the caller's string; not owned
     CString m_strTitle;
 
-protected:
+  protected:
     void OnOK() override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     void Refresh();

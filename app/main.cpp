@@ -13,11 +13,11 @@
 #include "app/setup_options.h"
 #include "app/unattended.h"
 #include "engine/interrupt.h"
-#include "platform/display/backends.h"
-#include "platform/gfx/embedded_face.h"
+#include "platform/core/product.h"
 #include "platform/core/version.h"
 #include "platform/core/xdg.h"
-#include "platform/core/product.h"
+#include "platform/display/backends.h"
+#include "platform/gfx/embedded_face.h"
 
 namespace {
 
@@ -100,9 +100,10 @@ int main(int argc, char** argv) {
         return DescribeOwnBundle();
     if (argc == 2 && std::strcmp(argv[1], "--licenses") == 0) {
         std::string_view license = aqx::EmbeddedFaceLicense();
-        std::printf("setup draws text with the Liberation Sans face built into it where no font "
-                    "is installed. Its licence:\n\n%.*s",
-                    static_cast<int>(license.size()), license.data());
+        std::printf(
+            "setup draws text with the Liberation Sans face built into it where no font "
+            "is installed. Its licence:\n\n%.*s",
+            static_cast<int>(license.size()), license.data());
         return kExitInstalled;
     }
     SetupOptions options;

@@ -14,8 +14,8 @@
 #include "install/install_transaction.h"
 #include "lzhuf/qx10_file.h"
 #include "platform/core/log.h"
-#include "platform/core/printable.h"
 #include "platform/core/path.h"
+#include "platform/core/printable.h"
 #include "script/paths.h"
 #include "script/setup_script.h"
 

@@ -48,8 +48,8 @@ std::optional<aqx::Manifest> FindRegistration(const std::optional<std::string>& 
     }
     std::string where = destination.empty() ? std::string() : " in " + destination;
     if (found.empty()) {
-        why = (name ? *name + " is not" : std::string("No installation is")) +
-              " registered" + where + " (setup --list-installed lists what is).";
+        why = (name ? *name + " is not" : std::string("No installation is")) + " registered" +
+              where + " (setup --list-installed lists what is).";
         return std::nullopt;
     }
     if (found.size() > 1) {

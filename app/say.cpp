@@ -1,7 +1,7 @@
 #include "app/say.h"
 
-#include "platform/gui/framework.h"
 #include "platform/core/printable.h"
+#include "platform/gui/framework.h"
 
 void Say(std::FILE* out, std::string_view text) {
     for (;;) {

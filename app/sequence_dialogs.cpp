@@ -16,10 +16,13 @@ CString ScriptValue(LPCSTR section, LPCSTR key) {
 
 }  // namespace
 
-CWelcomeDlg::CWelcomeDlg(CWnd* parent) : CDialog(IDD_WELCOME, parent), m_strTitle(ScriptValue("General", "Title")) {
+CWelcomeDlg::CWelcomeDlg(CWnd* parent)
+    : CDialog(IDD_WELCOME, parent), m_strTitle(ScriptValue("General", "Title")) {
     CString name = ScriptValue("General", "Name");
-    m_strMessage.Format("Welcome to the %s installation program.\n\nThis will install the %s software on your computer.",
-                        name.GetString(), name.GetString());
+    m_strMessage.Format(
+        "Welcome to the %s installation program.\n\nThis will install the %s software on your "
+        "computer.",
+        name.GetString(), name.GetString());
 }
 
 BOOL CWelcomeDlg::OnInitDialog() {
@@ -28,13 +31,17 @@ BOOL CWelcomeDlg::OnInitDialog() {
     return TRUE;
 }
 
-void CWelcomeDlg::DoDataExchange(CDataExchange* exchange) { DDX_Text(exchange, IDC_WELCOME_TEXT, m_strMessage); }
+void CWelcomeDlg::DoDataExchange(CDataExchange* exchange) {
+    DDX_Text(exchange, IDC_WELCOME_TEXT, m_strMessage);
+}
 
 CLicenseDlg::CLicenseDlg(LPCSTR licensePath, CWnd* parent) : CDialog(IDD_LICENSE, parent) {
     ReadTextFile(licensePath, m_strLicense);
 }
 
-void CLicenseDlg::DoDataExchange(CDataExchange* exchange) { DDX_Text(exchange, IDC_LICENSE_TEXT, m_strLicense); }
+void CLicenseDlg::DoDataExchange(CDataExchange* exchange) {
+    DDX_Text(exchange, IDC_LICENSE_TEXT, m_strLicense);
+}
 
 CDestinationDlg::CDestinationDlg(CWnd* parent)
     : CDialog(IDD_DESTINATION, parent), m_strPath(ScriptValue("General", "Destination")) {}
@@ -45,7 +52,9 @@ BOOL CDestinationDlg::OnInitDialog() {
     return TRUE;
 }
 
-void CDestinationDlg::DoDataExchange(CDataExchange* exchange) { DDX_Text(exchange, IDC_DESTINATION_PATH, m_strPath); }
+void CDestinationDlg::DoDataExchange(CDataExchange* exchange) {
+    DDX_Text(exchange, IDC_DESTINATION_PATH, m_strPath);
+}
 
 BOOL CDestinationDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     if (LOWORD(wParam) == IDC_BROWSE && HIWORD(wParam) == BN_CLICKED) {
@@ -60,5 +69,6 @@ void CDestinationDlg::OnBrowse() {
     SetCurrentDirectoryA("C:\\");
     SetCurrentDirectoryA("C:\\Program Files");
     CFolderDialog chooser(&m_strPath, "Select Application Folder");
-    if (chooser.DoModal() == IDOK) UpdateData(FALSE);
+    if (chooser.DoModal() == IDOK)
+        UpdateData(FALSE);
 }

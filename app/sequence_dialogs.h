@@ -5,36 +5,36 @@
 #include "platform/gui/framework.h"
 
 class CWelcomeDlg : public CDialog {
-public:
+  public:
     explicit CWelcomeDlg(CWnd* parent = nullptr);
     BOOL OnInitDialog() override;
 
     CString m_strMessage;
     CString m_strTitle;
 
-protected:
+  protected:
     void DoDataExchange(CDataExchange* exchange) override;
 };
 
 class CLicenseDlg : public CDialog {
-public:
+  public:
     // Reads the agreement from the file; an unreadable file leaves it empty.
     explicit CLicenseDlg(LPCSTR licensePath, CWnd* parent = nullptr);
 
     CString m_strLicense;
 
-protected:
+  protected:
     void DoDataExchange(CDataExchange* exchange) override;
 };
 
 class CDestinationDlg : public CDialog {
-public:
+  public:
     explicit CDestinationDlg(CWnd* parent = nullptr);
     BOOL OnInitDialog() override;
 
     CString m_strPath;  // the destination folder, as typed or chosen; not checked
 
-protected:
+  protected:
     void DoDataExchange(CDataExchange* exchange) override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     void OnBrowse();

@@ -6,7 +6,7 @@
 #include "platform/gui/framework.h"
 
 class CSetupApp : public CWinApp {
-public:
+  public:
     CSetupApp() = default;
     // Runs the billboard modally and returns FALSE, so the program ends when it closes.
     BOOL InitInstance() override;

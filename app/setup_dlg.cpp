@@ -7,28 +7,31 @@
 #include <iterator>
 #include <string>
 
+#include "app/registrations.h"
 #include "app/run_log.h"
 #include "app/say.h"
-#include "app/registrations.h"
 #include "app/sequence_dialogs.h"
+#include "engine/interrupt.h"
 #include "install/post_install.h"
 #include "install/progress_dlg.h"
-#include "engine/interrupt.h"
 #include "lzhuf/qx10_file.h"
 #include "platform/core/bundle.h"
 #include "platform/core/log.h"
 #include "platform/core/path.h"
-#include "platform/gfx/resource.h"
 #include "platform/desktop/shell.h"
+#include "platform/gfx/resource.h"
 #include "res/resource_ids.h"
 #include "script/paths.h"
 #include "script/progman.h"
 #include "script/setup_script.h"
 
 CSetupDlg::CSetupDlg(CWnd* parent)
-    : CDialog(IDD_SETUP, parent), m_hIcon(LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDR_MAINFRAME))) {}
+    : CDialog(IDD_SETUP, parent),
+      m_hIcon(LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDR_MAINFRAME))) {}
 
-CString CSetupDlg::ExpandMacros(const CString& text) { return ExpandScriptMacros(text); }
+CString CSetupDlg::ExpandMacros(const CString& text) {
+    return ExpandScriptMacros(text);
+}
 
 BOOL CSetupDlg::OnInitDialog() {
     CDialog::OnInitDialog();
@@ -59,8 +62,10 @@ BOOL CSetupDlg::OnInitDialog() {
     m_bScriptMissing = !GetSetupScript().Load(m_strScriptPath, compressed);
 
     HDC screen = ::GetDC(nullptr);
-    if (FileExists(source + "App.bmp")) m_bmpApp.Load(screen, source + "App.bmp", 0, 0, FALSE);
-    if (FileExists(source + "Company.bmp")) m_bmpCompany.Load(screen, source + "Company.bmp", 0, 0, FALSE);
+    if (FileExists(source + "App.bmp"))
+        m_bmpApp.Load(screen, source + "App.bmp", 0, 0, FALSE);
+    if (FileExists(source + "Company.bmp"))
+        m_bmpCompany.Load(screen, source + "Company.bmp", 0, 0, FALSE);
     ::ReleaseDC(nullptr, screen);
 
     SetTimer(kSequenceTimer, 10, nullptr);
@@ -89,7 +94,8 @@ void CSetupDlg::OnTimer(std::uintptr_t) {
 
 void CSetupDlg::RunSequence() {
     OwnedTransaction transaction;
-    if (!(m_bRepair ? BeginRepair(transaction) : AskAndBegin(transaction))) return;
+    if (!(m_bRepair ? BeginRepair(transaction) : AskAndBegin(transaction)))
+        return;
 
     // A relative destination has become absolute: every later step sees the same folder.
     m_strDestination = transaction->Destination();
@@ -119,7 +125,8 @@ bool CSetupDlg::BeginRepair(OwnedTransaction& transaction) {
 
 bool CSetupDlg::AskAndBegin(OwnedTransaction& transaction) {
     CWelcomeDlg welcome;
-    if (welcome.DoModal() != IDOK) return false;
+    if (welcome.DoModal() != IDOK)
+        return false;
 
     short license = 0;
     GetSetupScript().GetShort("General", "License", license);
@@ -129,22 +136,26 @@ bool CSetupDlg::AskAndBegin(OwnedTransaction& transaction) {
         path += "License.txt";
         if (FileExists(path)) {
             CLicenseDlg agreement(path);
-            if (agreement.DoModal() != IDOK) return false;
+            if (agreement.DoModal() != IDOK)
+                return false;
         }
     }
 
     // The destination is checked before anything is written; a user may choose again.
     for (;;) {
         CDestinationDlg destination;
-        if (destination.DoModal() != IDOK) return false;
+        if (destination.DoModal() != IDOK)
+            return false;
         // Typed as a host path ("/opt/app", "~/apps", "out") or a Windows one: from here on
         // it is the Windows path it names, so every macro and action sees one form.
         std::string typed = destination.m_strPath.str();
         std::string why;
-        if (transaction.Begin(aqx::TypedPathToWindows(typed).value_or(typed), why)) return true;
+        if (transaction.Begin(aqx::TypedPathToWindows(typed).value_or(typed), why))
+            return true;
         aqx::Log(aqx::LogLevel::error, "destination refused: %s", why.c_str());
         Tell(why, MB_ICONERROR);
-        if (m_bUnattended) return false;
+        if (m_bUnattended)
+            return false;
     }
 }
 
@@ -170,13 +181,15 @@ void CSetupDlg::Tell(const std::string& text, UINT icon) {
 BOOL CSetupDlg::OnEraseBkgnd(HDC dc) {
     BOOL result = static_cast<BOOL>(Default());
     DrawGradient(m_hWnd, dc);
-    if (m_bmpApp.m_bitmap.image) m_bmpApp.Draw(dc, 10, 10, 0, 0, -1, -1);
+    if (m_bmpApp.m_bitmap.image)
+        m_bmpApp.Draw(dc, 10, 10, 0, 0, -1, -1);
     if (m_bmpCompany.m_bitmap.image) {
         BITMAP picture{};
         GetObject(m_bmpCompany.m_bitmap.image, sizeof picture, &picture);
         // From the window's outer size kept at initialisation: the margins also cover the
         // frame and the caption, and a resize does not move the picture.
-        m_bmpCompany.Draw(dc, m_nWidth - picture.bmWidth - 20, m_nHeight - picture.bmHeight - 40, 0, 0, -1, -1);
+        m_bmpCompany.Draw(dc, m_nWidth - picture.bmWidth - 20, m_nHeight - picture.bmHeight - 40, 0,
+                          0, -1, -1);
     }
     return result;
 }
@@ -197,7 +210,9 @@ void CSetupDlg::OnPaint() {
     EndPaint(m_hWnd, &paint);
 }
 
-HCURSOR CSetupDlg::OnQueryDragIcon() { return m_hIcon; }
+HCURSOR CSetupDlg::OnQueryDragIcon() {
+    return m_hIcon;
+}
 
 namespace {
 
@@ -245,8 +260,8 @@ void CSetupDlg::RunPostInstall(OwnedTransaction& transaction) {
     m_bInstalled = true;
 
     CString command;
-    bool runs = !m_bRepair && GetSetupScript().GetValue("General", "Run", command) &&
-                !command.IsEmpty();
+    bool runs =
+        !m_bRepair && GetSetupScript().GetValue("General", "Run", command) && !command.IsEmpty();
     if (!runs && !m_bUnattended) {
         // Nothing starts to show that it worked: say where the files went.
         CString name;
@@ -312,10 +327,12 @@ void DrawGradient(HWND window, HDC dc) {
     RECT client;
     GetClientRect(window, &client);
     int height = client.bottom - client.top;
-    if (height <= 0) return;
+    if (height <= 0)
+        return;
     // Bands of equal height, no more than 180 of them, each a step darker.
     int band = std::max(1, static_cast<int>(height / 180.0));
-    while (height / band > 180) ++band;
+    while (height / band > 180)
+        ++band;
     int count = std::max(height / band, 1);
     int step = 180 / count;
     for (int i = 0, top = client.top; top < client.bottom; ++i, top += band) {

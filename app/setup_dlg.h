@@ -10,7 +10,7 @@
 #include "ui/transparent_bitmap.h"
 
 class CSetupDlg : public CDialog {
-public:
+  public:
     explicit CSetupDlg(CWnd* parent = nullptr);
 
     // A script value with "$(Windows)", "$(System)", "$(Destination)" and "$(Source)" expanded.
@@ -18,10 +18,10 @@ public:
 
     BOOL OnInitDialog() override;
 
-    CString m_strDestination;  // the folder chosen in the sequence
-    bool m_bInstalled = false;  // every file installed, every action carried out, committed
-    bool m_bStartProgram = true;  // the "Run" step may start the installed program
-    bool m_bUnattended = false;   // failures go to stderr only, with no message box
+    CString m_strDestination;       // the folder chosen in the sequence
+    bool m_bInstalled = false;      // every file installed, every action carried out, committed
+    bool m_bStartProgram = true;    // the "Run" step may start the installed program
+    bool m_bUnattended = false;     // failures go to stderr only, with no message box
     bool m_bScriptMissing = false;  // Setup.ini was not there or could not be read
     bool m_bRepair = false;         // repair the registered installation instead (setup_app.h)
     std::string m_strRepairFolder;

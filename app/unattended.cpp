@@ -8,10 +8,10 @@
 #include "app/say.h"
 #include "app/setup_app.h"
 #include "install/install_events.h"
-#include "platform/display/headless.h"
 #include "platform/core/log.h"
 #include "platform/core/path.h"
 #include "platform/core/printable.h"
+#include "platform/display/headless.h"
 #include "res/resource_ids.h"
 
 namespace headless = aqx::headless;

@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "archive/entry_name.h"
-#include "platform/core/path.h"
 #include "platform/core/little_endian.h"
+#include "platform/core/path.h"
 
 namespace aqx {
 namespace {
@@ -37,8 +37,8 @@ bool ArchiveBuilder::Begin(const std::string& path, std::string& error) {
     m_target = *full;
     std::optional<std::string> host = ToHostPath(m_target);
     if (!host || !m_whole.Begin(*host, 0666)) {
-        error = "cannot write '" + path + "': " +
-                (host ? std::strerror(errno) : "the path cannot be mapped to this machine");
+        error = "cannot write '" + path +
+                "': " + (host ? std::strerror(errno) : "the path cannot be mapped to this machine");
         return false;
     }
     m_temp = ToWindowsPath(m_whole.TemporaryHostPath());

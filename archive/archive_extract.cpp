@@ -8,9 +8,9 @@
 #include <system_error>
 
 #include "archive/entry_name.h"
+#include "archive/program_mode.h"
 #include "platform/core/cstring.h"
 #include "platform/core/path.h"
-#include "archive/program_mode.h"
 
 namespace aqx {
 namespace {

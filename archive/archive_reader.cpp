@@ -176,7 +176,7 @@ std::string ArchiveReader::CheckNames() {
     m_nameCount = signedCount > 0 ? signedCount : 0;
     if (signedCount < 0)
         m_problem = "its name table claims a negative number of names (" +
-                       std::to_string(signedCount) + "); no entry is ever extracted";
+                    std::to_string(signedCount) + "); no entry is ever extracted";
     if (m_nameCount > table.Left() / 4) {
         return "it claims " + Count(m_nameCount, "name") + ", more than its " +
                Count(table.Left(), "byte") + " can hold";
@@ -218,9 +218,8 @@ void ArchiveReader::WalkEntries() {
     }
     m_entriesFound = found;
     if (m_brokenAt < 0 && m_problem.empty() && found > m_nameCount) {
-        m_problem = "the archive holds " + Count(found, "entry", "entries") +
-                       " but names only " + std::to_string(m_nameCount) +
-                       "; the others are never extracted";
+        m_problem = "the archive holds " + Count(found, "entry", "entries") + " but names only " +
+                    std::to_string(m_nameCount) + "; the others are never extracted";
     }
 }
 
@@ -236,8 +235,8 @@ bool ArchiveReader::Next(ArchiveEntry& entry) {
 
     if (entry.index > m_entriesFound || (entry.index == m_entriesFound && m_brokenAt < 0)) {
         entry.problem = m_brokenAt >= 0 ? "it cannot be found: the sizes of entry " +
-                                               std::to_string(m_brokenAt) + " are damaged"
-                                         : "the archive has no entry for this name";
+                                              std::to_string(m_brokenAt) + " are damaged"
+                                        : "the archive has no entry for this name";
         return true;
     }
     entry.headerOffset = m_headers->Position();

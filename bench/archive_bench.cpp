@@ -175,12 +175,30 @@ void BM_Uncompress(benchmark::State& state) {
     RunTool(state, {"uncompress", "-c", Compressed("compress", ".Z")});
 }
 
-BENCHMARK(BM_Encode)->Name("encode/lzss")->Arg(static_cast<int>(kindLzss))->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Encode)->Name("encode/lzw")->Arg(static_cast<int>(kindLzw))->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Encode)->Name("encode/huff")->Arg(static_cast<int>(kindHuff))->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Decode)->Name("decode/lzss")->Arg(static_cast<int>(kindLzss))->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Decode)->Name("decode/lzw")->Arg(static_cast<int>(kindLzw))->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Decode)->Name("decode/huff")->Arg(static_cast<int>(kindHuff))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Encode)
+    ->Name("encode/lzss")
+    ->Arg(static_cast<int>(kindLzss))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Encode)
+    ->Name("encode/lzw")
+    ->Arg(static_cast<int>(kindLzw))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Encode)
+    ->Name("encode/huff")
+    ->Arg(static_cast<int>(kindHuff))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Decode)
+    ->Name("decode/lzss")
+    ->Arg(static_cast<int>(kindLzss))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Decode)
+    ->Name("decode/lzw")
+    ->Arg(static_cast<int>(kindLzw))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Decode)
+    ->Name("decode/huff")
+    ->Arg(static_cast<int>(kindHuff))
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Gzip6)->Name("peer/gzip -6")->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GzipD)->Name("peer/gzip -d")->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Compress)->Name("peer/compress")->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -155,7 +155,9 @@ bool PrepareCorpus() {
         g_corpus.packed[size] = (g_corpus.folder / ("packed" + std::to_string(size))).string();
         g_corpus.gzipped[size] = (g_corpus.folder / ("gzipped" + std::to_string(size))).string();
         const std::string& plain = g_corpus.plain[size];
-        if (!RunChild([&] { return Qx10(plain, g_corpus.packed[size], CodecDirection::encode); }).ok ||
+        if (!RunChild([&] {
+                 return Qx10(plain, g_corpus.packed[size], CodecDirection::encode);
+             }).ok ||
             !RunChild([&] { return Gzip("-6", plain, g_corpus.gzipped[size]); }).ok) {
             std::fprintf(stderr, "lzhuf_bench: cannot prepare the packed corpus\n");
             return false;

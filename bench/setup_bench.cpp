@@ -20,7 +20,8 @@ void BM_StartToWelcome(benchmark::State& state) {
         app.m_pMainWnd = &billboard;
         headless::AddStep([] {
             HWND active = GetActiveWindow();
-            if (!active || !GetWindow(active, GW_OWNER)) return false;
+            if (!active || !GetWindow(active, GW_OWNER))
+                return false;
             headless::PressKey(VK_ESCAPE);
             return true;
         });
@@ -38,7 +39,8 @@ void BM_BillboardRepaint(benchmark::State& state) {
     headless::AddStep([&] {
         HWND active = GetActiveWindow();
         HWND window = active ? GetWindow(active, GW_OWNER) : nullptr;
-        if (!window) return false;
+        if (!window)
+            return false;
         RECT rect;
         GetWindowRect(window, &rect);
         state.counters["width"] = rect.right - rect.left;

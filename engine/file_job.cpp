@@ -110,8 +110,7 @@ bool FileWriter::Finish() {
                         ::renameat(m_folder, name, m_folder, kept.c_str()) == 0;
             return keptAside;
         };
-        if (!m_whole.Commit(m_job.way == WriteWay::replace ? keepAside
-                                                           : std::function<bool()>()))
+        if (!m_whole.Commit(m_job.way == WriteWay::replace ? keepAside : std::function<bool()>()))
             return Fail(keptAside ? "cannot put it in place" : "cannot keep the old file aside",
                         errno);
     }

@@ -149,7 +149,6 @@ class Transaction {
 
     TargetFolder* RoleFolder(int role, std::string& why);
     TargetFolder* OpenTopRoot(const std::string& hostPath, std::string& why);
-    bool ExpandRole(int role, const std::string& hostPath, std::string& why);
     // The folder a Windows path names (made when create is set), or the folder and slot of
     // the file it names.
     TargetFolder* LocateFolder(const std::string& windowsPath, bool create, std::string& why,

@@ -6,8 +6,8 @@
 
 #include "engine/interrupt.h"
 #include "engine/transaction.h"
-#include "platform/core/log.h"
 #include "platform/core/file.h"
+#include "platform/core/log.h"
 
 namespace aqx {
 namespace {

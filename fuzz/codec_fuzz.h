@@ -46,7 +46,8 @@ inline bool StartsWith(const std::string& text, const std::string& start) {
     return text.compare(0, start.size(), start) == 0;
 }
 
-inline void CheckReaders(PackedKind kind, const char* name, const std::uint8_t* data, std::size_t size) {
+inline void CheckReaders(PackedKind kind, const char* name, const std::uint8_t* data,
+                         std::size_t size) {
     if (size < 3)
         return;
     // The first three bytes give the unpacked size (up to 64 KB, enough to reach every
@@ -118,7 +119,8 @@ inline std::string FileBytes(const std::string& path) {
     return bytes;
 }
 
-inline void CheckRoundTrip(PackedKind kind, const char* name, const std::uint8_t* data, std::size_t size) {
+inline void CheckRoundTrip(PackedKind kind, const char* name, const std::uint8_t* data,
+                           std::size_t size) {
     std::string path = WriteInputFile((std::string(name) + "-trip").c_str(), "");
     std::unique_ptr<CPackedFile> writer(CreatePackedFile(nullptr, kind));
     if (!writer->Open(path.c_str(), CFile::modeCreate | CFile::modeWrite))
@@ -150,7 +152,8 @@ inline void CheckRoundTrip(PackedKind kind, const char* name, const std::uint8_t
 }
 
 // Both checks for one codec, named for its temporary files.
-inline int CheckCodec(PackedKind kind, const char* name, const std::uint8_t* data, std::size_t size) {
+inline int CheckCodec(PackedKind kind, const char* name, const std::uint8_t* data,
+                      std::size_t size) {
     CheckReaders(kind, name, data, size);
     CheckRoundTrip(kind, name, data, size);
     return 0;

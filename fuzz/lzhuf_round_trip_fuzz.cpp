@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string stream = Convert(input, CodecDirection::encode, status);
     if (stream.size() < 8 || std::memcmp(stream.data(), "QX10", 4) != 0)
         std::abort();
-    if (Convert(stream, CodecDirection::decode, status) != input || status != Qx10StreamStatus::complete)
+    if (Convert(stream, CodecDirection::decode, status) != input ||
+        status != Qx10StreamStatus::complete)
         std::abort();
     return 0;
 }

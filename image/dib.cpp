@@ -5,12 +5,12 @@
 #include <optional>
 #include <vector>
 
+#include "platform/core/little_endian.h"
 #include "platform/gfx/dib_format.h"
 #include "platform/gfx/resource.h"
-#include "platform/core/little_endian.h"
 
-using aqx::LoadLe32;
 using aqx::LoadLe16;
+using aqx::LoadLe32;
 
 namespace {
 

@@ -13,9 +13,9 @@
 #pragma once
 
 #include "platform/core/file.h"
-#include "platform/gfx/gdi.h"
 #include "platform/core/memory.h"
 #include "platform/core/win32.h"
+#include "platform/gfx/gdi.h"
 
 // Why a bitmap file was not read.
 enum class DibFileError {

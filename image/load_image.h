@@ -12,8 +12,8 @@
 
 #include <string>
 
-#include "platform/gfx/gdi.h"
 #include "platform/core/win32.h"
+#include "platform/gfx/gdi.h"
 
 // A FALSE result is logged as a warning with the loader's reason: the installer draws no
 // picture then and says nothing else.

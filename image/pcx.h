@@ -17,9 +17,9 @@
 #pragma once
 
 #include "platform/core/file.h"
-#include "platform/gfx/gdi.h"
 #include "platform/core/memory.h"
 #include "platform/core/win32.h"
+#include "platform/gfx/gdi.h"
 
 inline constexpr int kPcxSuccess = 0;
 inline constexpr int kPcxCannotOpen = -1;

@@ -4,8 +4,8 @@
 
 #include "engine/transaction.h"
 #include "platform/core/log.h"
-#include "script/setup_script.h"
 #include "platform/core/strings.h"
+#include "script/setup_script.h"
 
 namespace {
 

@@ -36,9 +36,9 @@ class CLzhufCodec : public CObject {
     CLzhufCodec();
     ~CLzhufCodec() override;
 
-    // Converts source into target (created or truncated) in the given direction. TRUE means both files could be opened, whatever the source held.
-    // A hook that throws stops the conversion; both files are closed and the tables this
-    // call allocated are freed on the way out.
+    // Converts source into target (created or truncated) in the given direction. TRUE means both
+    // files could be opened, whatever the source held. A hook that throws stops the conversion;
+    // both files are closed and the tables this call allocated are freed on the way out.
     BOOL ConvertFile(LPCSTR source, LPCSTR target, CodecDirection direction);
     // The conversion of ConvertFile between streams the caller opened and closes; the
     // source must be binary and seekable for encoding.

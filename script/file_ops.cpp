@@ -6,10 +6,10 @@
 #include <new>
 #include <string>
 
+#include "archive/program_mode.h"
 #include "platform/core/file.h"
 #include "platform/core/log.h"
 #include "platform/core/path.h"
-#include "archive/program_mode.h"
 #include "script/paths.h"
 
 bool FolderExists(LPCSTR path) {

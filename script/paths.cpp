@@ -4,8 +4,8 @@
 
 #include "platform/core/file.h"
 #include "platform/core/path.h"
-#include "script/setup_script.h"
 #include "platform/core/strings.h"
+#include "script/setup_script.h"
 
 CString ExpandScriptMacros(const CString& text) {
     char windows[256] = {}, system[256] = {};

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "platform/core/log.h"
+#include "platform/core/strings.h"
 #include "platform/desktop/progman_command.h"
 #include "platform/desktop/shell.h"
 #include "script/setup_script.h"
-#include "platform/core/strings.h"
 
 namespace {
 
@@ -90,8 +90,8 @@ bool ProgmanExecute(ProgmanConversation& conv, LPCSTR command) {
                                         static_cast<DWORD>(text.GetLength()) + 1, 0, nullptr, 0, 0);
     // A refusal or a time-out leaves the menu other than the script asks: the caller fails
     // the installation rather than keep half a group.
-    if (!DdeClientTransaction(reinterpret_cast<LPBYTE>(data), 0xFFFFFFFF, conv.conversation, nullptr, 0,
-                              XTYP_EXECUTE, kTransactionTimeout, nullptr)) {
+    if (!DdeClientTransaction(reinterpret_cast<LPBYTE>(data), 0xFFFFFFFF, conv.conversation,
+                              nullptr, 0, XTYP_EXECUTE, kTransactionTimeout, nullptr)) {
         aqx::Log(aqx::LogLevel::warning, "Program Manager refused %s", text.GetString());
         return false;
     }

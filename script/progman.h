@@ -17,7 +17,7 @@
 #include "platform/desktop/dde.h"
 
 struct ProgmanConversation {
-    DWORD instance = 0;       // 0 before DdeInitializeA
+    DWORD instance = 0;            // 0 before DdeInitializeA
     HCONV conversation = nullptr;  // 0 when Program Manager did not answer
 };
 

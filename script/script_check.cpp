@@ -251,10 +251,11 @@ void Checker::CheckDistribution() {
 }
 
 ScriptCheckResult Checker::Finish() {
-    std::stable_sort(m_warnings.begin(), m_warnings.end(), [](const ScriptWarning& a, const ScriptWarning& b) {
-        // Findings about the whole distribution (line 0) come last.
-        return (a.line == 0 ? INT32_MAX : a.line) < (b.line == 0 ? INT32_MAX : b.line);
-    });
+    std::stable_sort(
+        m_warnings.begin(), m_warnings.end(), [](const ScriptWarning& a, const ScriptWarning& b) {
+            // Findings about the whole distribution (line 0) come last.
+            return (a.line == 0 ? INT32_MAX : a.line) < (b.line == 0 ? INT32_MAX : b.line);
+        });
     return {true, {}, std::move(m_warnings)};
 }
 
@@ -289,14 +290,17 @@ ScriptText::ScriptText(const char* scriptPath) {
 }
 
 ScriptText::~ScriptText() {
-    if (!m_expanded.empty()) DeleteFileQuietly(m_expanded.c_str());
+    if (!m_expanded.empty())
+        DeleteFileQuietly(m_expanded.c_str());
 }
 
 ScriptCheckResult CheckSetupScript(const char* scriptPath, const char* sourceFolder) {
     ScriptText text(scriptPath);
-    if (text.Path().empty()) return {false, text.Error(), {}};
+    if (text.Path().empty())
+        return {false, text.Error(), {}};
     Checker checker(text.Path().c_str(), sourceFolder);
-    if (!checker.ReadLines()) return {};
+    if (!checker.ReadLines())
+        return {};
     checker.CheckLists();
     checker.CheckDistribution();
     return checker.Finish();

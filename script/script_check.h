@@ -21,7 +21,7 @@ struct ScriptCheckResult {
 // removed again on destruction. A damaged stream is refused rather than read as the
 // installer would read it (with zero bits in place of the missing ones).
 class ScriptText {
-public:
+  public:
     explicit ScriptText(const char* scriptPath);
     ~ScriptText();
     ScriptText(const ScriptText&) = delete;
@@ -32,7 +32,7 @@ public:
     const std::string& Path() const { return m_path; }
     const std::string& Error() const { return m_error; }
 
-private:
+  private:
     bool m_compressed = false;
     std::string m_path;
     std::string m_expanded;  // the temporary copy, when there is one

@@ -42,17 +42,20 @@ BOOL CSetupScript::Load(LPCSTR path, BOOL compressed) {
     CString parsed = m_strPath;
     if (compressed) {
         parsed = ExpandScript(m_strPath);
-        if (parsed.IsEmpty()) return FALSE;
+        if (parsed.IsEmpty())
+            return FALSE;
     }
     struct RemoveExpanded {
         const CString& path;
         BOOL compressed;
         ~RemoveExpanded() {
-            if (compressed) DeleteFileQuietly(path);
+            if (compressed)
+                DeleteFileQuietly(path);
         }
     } removeExpanded{parsed, compressed};
     CStdioFile file;
-    if (!file.Open(parsed, CFile::modeRead | CFile::typeText)) return FALSE;
+    if (!file.Open(parsed, CFile::modeRead | CFile::typeText))
+        return FALSE;
     try {
         Parse(file);
     } catch (const CFileException& error) {

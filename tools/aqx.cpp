@@ -5,8 +5,8 @@
 #include <string>
 
 #include "platform/core/printable.h"
-#include "platform/core/version.h"
 #include "platform/core/product.h"
+#include "platform/core/version.h"
 #include "tools/commands.h"
 #include "tools/usage.h"
 
@@ -19,14 +19,9 @@ struct Command {
 
 // Each has its help in usage.cpp under the same name.
 const Command kCommands[] = {
-    {"script", RunScriptCommand},
-    {"qx10", RunQx10Command},
-    {"image", RunImageCommand},
-    {"create", RunCreateCommand},
-    {"list", RunListCommand},
-    {"test", RunTestCommand},
-    {"extract", RunExtractCommand},
-    {"bundle", RunBundleCommand},
+    {"script", RunScriptCommand},   {"qx10", RunQx10Command},     {"image", RunImageCommand},
+    {"create", RunCreateCommand},   {"list", RunListCommand},     {"test", RunTestCommand},
+    {"extract", RunExtractCommand}, {"bundle", RunBundleCommand},
 };
 
 const Command* FindCommand(const std::string& name) {

@@ -4,9 +4,9 @@
 
 #include "image/load_image.h"
 #include "platform/core/cstring.h"
-#include "platform/gfx/gdi.h"
 #include "platform/core/path.h"
 #include "platform/core/printable.h"
+#include "platform/gfx/gdi.h"
 #include "tools/commands.h"
 #include "tools/same_file.h"
 #include "tools/usage.h"

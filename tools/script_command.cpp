@@ -112,7 +112,8 @@ int Check(const Arguments& args) {
         return kExitClean;
     }
     ScriptCheckResult result = CheckSetupScript(script.c_str(), folder.c_str());
-    if (!result.readable) return CannotRead(path, result.error);
+    if (!result.readable)
+        return CannotRead(path, result.error);
     for (const auto& warning : result.warnings) {
         if (warning.line > 0) {
             std::printf("%s:%d: %s\n", Shown(path).c_str(), warning.line,

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/gfx/resource.h"
 #include "platform/core/strings.h"
+#include "platform/gfx/resource.h"
 #include "ui/bmp_button.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include "image/dib.h"
 #include "image/load_image.h"
-#include "platform/gfx/resource.h"
 #include "platform/core/path.h"
+#include "platform/gfx/resource.h"
 #include "ui/bmp_button.h"
 
 namespace {

@@ -2,8 +2,8 @@
 // drawn from the attributes of the button's window text.
 #pragma once
 
-#include "platform/gui/controls.h"
 #include "platform/gfx/gdi.h"
+#include "platform/gui/controls.h"
 #include "ui/button_attributes.h"
 
 class CBmpBtn;

@@ -169,8 +169,8 @@ const PanelStyle* GetDefaultPanelStyle() {
     return &kDefaultPanelStyle;
 }
 
-void DrawStyledPanel(HDC dc, const PanelStyle& style, const RECT& rect, PanelEdge panelStyle, LPCSTR text,
-                     UINT format) {
+void DrawStyledPanel(HDC dc, const PanelStyle& style, const RECT& rect, PanelEdge panelStyle,
+                     LPCSTR text, UINT format) {
     using Field = PanelStyle::Field;
     DrawPanel(dc, rect.left, rect.top, rect.right, rect.bottom, panelStyle, style[Field::outline],
               style.Color(Field::fillColor), style.Color(Field::outerLightColor),

@@ -9,8 +9,8 @@
 
 #include <cstdint>
 
-#include "platform/gfx/gdi.h"
 #include "platform/core/win32.h"
+#include "platform/gfx/gdi.h"
 
 // A colour value that stands for no colour: the element is not drawn.
 inline constexpr COLORREF kNoColor = 0xFFFFFFFF;
@@ -67,8 +67,8 @@ void DrawPanel(HDC dc, int left, int top, int right, int bottom, PanelEdge style
 
 // The shared, read-only default style: copy it and change the copy.
 const PanelStyle* GetDefaultPanelStyle();
-void DrawStyledPanel(HDC dc, const PanelStyle& style, const RECT& rect, PanelEdge panelStyle, LPCSTR text,
-                     UINT format);
+void DrawStyledPanel(HDC dc, const PanelStyle& style, const RECT& rect, PanelEdge panelStyle,
+                     LPCSTR text, UINT format);
 
 // Plays a wave file without waiting; a missing file plays nothing, not the system sound.
 BOOL PlayClickSound(LPCSTR fileName);

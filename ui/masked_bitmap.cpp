@@ -80,7 +80,7 @@ BOOL BlitBitmapToBitmap(HDC reference, HBITMAP source, int sourceX, int sourceY,
 BOOL MakeTransparentMask(HDC dc, MaskedBitmap& masked, HBITMAP picture, int keyX, int keyY) {
     BITMAP description = DescribeBitmap(picture);
     masked.mask = CreateBitmap(description.bmWidth, description.bmHeight, description.bmPlanes,
-                                description.bmBitsPixel, nullptr);
+                               description.bmBitsPixel, nullptr);
     if (!masked.mask)
         return FALSE;
     masked.image = picture;

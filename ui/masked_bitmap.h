@@ -6,8 +6,8 @@
 // is asked for, -1 stands for the bitmap's full width or height.
 #pragma once
 
-#include "platform/gfx/gdi.h"
 #include "platform/core/win32.h"
+#include "platform/gfx/gdi.h"
 
 struct MaskedBitmap {
     HBITMAP image = nullptr;  // the picture; stored only once mask exists

@@ -5,9 +5,9 @@
 #include <string_view>
 
 #include "examples/buttons/gallery_dialog.h"
+#include "platform/core/product.h"
 #include "platform/display/backends.h"
 #include "platform/display/headless.h"
-#include "platform/core/product.h"
 
 namespace headless = aqx::headless;
 

@@ -147,8 +147,8 @@ BOOL CFile::Open(LPCSTR path, UINT flags, CFileException* error) {
     }
     auto replacement = replace ? std::make_unique<aqx::WholeFile>() : nullptr;
     int fd = access == O_RDONLY ? aqx::OpenForReading(openPath)
-             : replacement      ? (replacement->Begin(openPath, 0666) ? replacement->Descriptor() : -1)
-                                : ::open(openPath.c_str(), access | create | O_CLOEXEC, 0666);
+             : replacement ? (replacement->Begin(openPath, 0666) ? replacement->Descriptor() : -1)
+                           : ::open(openPath.c_str(), access | create | O_CLOEXEC, 0666);
     if (fd < 0 && access == O_RDONLY && (errno == ENOTDIR || errno == ENOENT) &&
         OpenMember(openPath))
         return TRUE;

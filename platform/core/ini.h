@@ -68,9 +68,9 @@ struct IniEdit {
 
 // Edits the INI file name in the open folder under an exclusive lock on the file: reads
 // it (a missing file reads as empty), lets edit change the document, and writes the result
-// whole (a WholeFile under tempName, or a name of its own when that is empty). edit returns false to
-// leave the file as it was (a file made for the lock is then removed again). A read-only
-// file, a symlink or anything but a file at name is refused. False with why on failure.
+// whole (a WholeFile under tempName, or a name of its own when that is empty). edit returns false
+// to leave the file as it was (a file made for the lock is then removed again). A read-only file, a
+// symlink or anything but a file at name is refused. False with why on failure.
 bool EditIniFile(int folder, const std::string& name, const std::string& tempName,
                  const std::function<bool(IniDocument&, const IniEdit&)>& edit, std::string& why);
 

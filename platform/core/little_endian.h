@@ -12,8 +12,8 @@ inline std::uint16_t LoadLe16(const std::uint8_t* bytes) {
 }
 
 inline std::uint32_t LoadLe32(const std::uint8_t* bytes) {
-    return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 |
-           std::uint32_t{bytes[2]} << 16 | std::uint32_t{bytes[3]} << 24;
+    return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
+           std::uint32_t{bytes[3]} << 24;
 }
 
 inline void StoreLe32(std::uint8_t* bytes, std::uint32_t value) {

@@ -2,8 +2,8 @@
 
 #include "platform/core/bundle.h"
 #include "platform/core/cstring.h"
-#include "platform/core/xdg.h"
 #include "platform/core/product.h"
+#include "platform/core/xdg.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -2,8 +2,8 @@
 //
 // The system speaks Windows paths ("C:\Program Files\App"). At the boundary they map to
 // host paths through a drive map: Z: is the host root "/", C: is the folder named by
-// AQX_DRIVE_C (by default $XDG_DATA_HOME/PRODUCT/drive_c, product.h), and any other letter X: is the
-// folder named by AQX_DRIVE_X when that is set. A host path such as "/opt/app" is taken as
+// AQX_DRIVE_C (by default $XDG_DATA_HOME/PRODUCT/drive_c, product.h), and any other letter X: is
+// the folder named by AQX_DRIVE_X when that is set. A host path such as "/opt/app" is taken as
 // Z:\opt\app. Existing names are found whatever their case, as on Windows; names that do
 // not exist yet keep the case given. "." and ".." are resolved before mapping and never
 // climb above a drive's root.

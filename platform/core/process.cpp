@@ -11,8 +11,8 @@
 #include <system_error>
 #include <thread>
 
-#include "platform/core/log.h"
 #include "platform/core/file.h"
+#include "platform/core/log.h"
 
 extern char** environ;
 

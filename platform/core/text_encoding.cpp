@@ -39,7 +39,9 @@ std::optional<std::u32string> DecodeUtf8(std::string_view text) {
     return out;
 }
 
-bool IsValidUtf8(std::string_view text) { return DecodeUtf8(text).has_value(); }
+bool IsValidUtf8(std::string_view text) {
+    return DecodeUtf8(text).has_value();
+}
 
 std::u32string DecodeText(std::string_view text) {
     if (auto decoded = DecodeUtf8(text))

@@ -63,7 +63,9 @@ inline bool IS_INTRESOURCE(LPCSTR name) {
 // The length of a zero-terminated string; 0 for a null pointer, as the kernel answers.
 inline int lstrlenA(LPCSTR text) {
     int length = 0;
-    if (!text) return 0;
-    while (text[length]) ++length;
+    if (!text)
+        return 0;
+    while (text[length])
+        ++length;
     return length;
 }

@@ -73,7 +73,8 @@ std::optional<DesktopEntry> ReadDesktopEntry(const std::string& hostPath) {
         // Localised values ("Name[de]") are not what a launcher runs or a lookup needs.
         if (key.empty() || key.find('[') != std::string::npos)
             continue;
-        entry.values.emplace(std::move(key), UnescapeDesktopValue(TrimLine(line.substr(equals + 1))));
+        entry.values.emplace(std::move(key),
+                             UnescapeDesktopValue(TrimLine(line.substr(equals + 1))));
     }
     if (!sawGroup)
         return std::nullopt;

@@ -8,9 +8,9 @@
 #include <cstring>
 
 #include "platform/core/cstring.h"
+#include "platform/core/process.h"
 #include "platform/desktop/desktop_entry.h"
 #include "platform/desktop/mime.h"
-#include "platform/core/process.h"
 #include "platform/desktop/shell.h"
 
 namespace aqx {

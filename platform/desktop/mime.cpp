@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "platform/core/cstring.h"
-#include "platform/desktop/desktop_entry.h"
-#include "platform/core/process.h"
-#include "platform/core/xdg.h"
-#include "platform/core/strings.h"
 #include "platform/core/file.h"
+#include "platform/core/process.h"
+#include "platform/core/strings.h"
+#include "platform/core/xdg.h"
+#include "platform/desktop/desktop_entry.h"
 
 namespace aqx {
 namespace {

@@ -15,16 +15,16 @@
 #include "platform/core/change_hook.h"
 #include "platform/core/command_line.h"
 #include "platform/core/cstring.h"
-#include "platform/desktop/desktop_entry.h"
 #include "platform/core/file.h"
-#include "platform/gfx/icon_picture.h"
 #include "platform/core/log.h"
 #include "platform/core/path.h"
-#include "platform/desktop/progman_command.h"
-#include "platform/desktop/shell.h"
+#include "platform/core/product.h"
 #include "platform/core/text_encoding.h"
 #include "platform/core/xdg.h"
-#include "platform/core/product.h"
+#include "platform/desktop/desktop_entry.h"
+#include "platform/desktop/progman_command.h"
+#include "platform/desktop/shell.h"
+#include "platform/gfx/icon_picture.h"
 
 namespace aqx {
 namespace {

@@ -11,12 +11,12 @@
 
 #include "platform/core/command_line.h"
 #include "platform/core/cstring.h"
-#include "platform/desktop/launch.h"
+#include "platform/core/file.h"
 #include "platform/core/log.h"
-#include "platform/desktop/mime.h"
 #include "platform/core/path.h"
 #include "platform/core/process.h"
-#include "platform/core/file.h"
+#include "platform/desktop/launch.h"
+#include "platform/desktop/mime.h"
 
 namespace aqx {
 namespace {

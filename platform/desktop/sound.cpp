@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/file.h"
 #include "platform/core/log.h"
 #include "platform/core/path.h"
-#include "platform/core/file.h"
 
 extern char** environ;
 

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <deque>
 
-#include "platform/display/headless.h"
 #include "platform/display/backends.h"
+#include "platform/display/headless.h"
 #include "platform/gfx/resource.h"
 #include "platform/gfx/sysdraw.h"
 #include "platform/gui/window_internal.h"
@@ -25,7 +25,7 @@ DriverState& Driver() {
 }
 
 class HeadlessDisplay final : public Display {
-public:
+  public:
     HeadlessDisplay(int width, int height) : m_size{width, height} {}
     const char* Name() const override { return "headless"; }
     SIZE ScreenSize() const override { return m_size; }
@@ -38,14 +38,17 @@ public:
     void Advance(DWORD milliseconds) { m_clock += milliseconds; }
 
     void Wait(int timeout) override {
-        if (timeout == 0) return;
-        if (RunStep()) return;
+        if (timeout == 0)
+            return;
+        if (RunStep())
+            return;
         if (timeout > 0) {
             m_clock += static_cast<DWORD>(timeout);
             return;
         }
         std::string message = "the program waits for input and nothing is left to give it";
-        if (!Driver().steps.empty()) message += " (a driver step is still waiting for its window)";
+        if (!Driver().steps.empty())
+            message += " (a driver step is still waiting for its window)";
         if (Driver().stall) {
             Driver().stall(message);
         } else {
@@ -54,14 +57,17 @@ public:
         }
     }
 
-private:
+  private:
     // Runs the first pending step; true when it finished (the program may have new work).
     static bool RunStep() {
         auto& steps = Driver().steps;
-        if (steps.empty()) return false;
+        if (steps.empty())
+            return false;
         Step step = steps.front();
-        if (!step()) return false;
-        if (!steps.empty()) steps.pop_front();
+        if (!step())
+            return false;
+        if (!steps.empty())
+            steps.pop_front();
         return true;
     }
 
@@ -70,7 +76,9 @@ private:
     CursorShape m_cursor = CursorShape::arrow;
 };
 
-HeadlessDisplay* Current() { return dynamic_cast<HeadlessDisplay*>(&CurrentDisplay()); }
+HeadlessDisplay* Current() {
+    return dynamic_cast<HeadlessDisplay*>(&CurrentDisplay());
+}
 
 void DrawCaptionButton(HDC dc, RECT box, char glyph) {
     FillRect(dc, &box, GetSysColorBrush(COLOR_BTNFACE));
@@ -103,13 +111,16 @@ void DrawNonClient(HDC dc, HWND window, POINT at) {
     GetWindowRect(window, &outer);
     OffsetRect(&outer, at.x - outer.left, at.y - outer.top);
     RECT insets = NonClientInsets(data->style, data->exStyle);
-    if (insets.left == 0 && insets.top == 0) return;
+    if (insets.left == 0 && insets.top == 0)
+        return;
     FillRect(dc, &outer, GetSysColorBrush(COLOR_BTNFACE));
     RECT edge = outer;
     DrawEdge(dc, &edge, EDGE_RAISED, BF_RECT);
-    if ((data->style & WS_CAPTION) != WS_CAPTION) return;
+    if ((data->style & WS_CAPTION) != WS_CAPTION)
+        return;
     int frame = insets.left;
-    RECT caption{outer.left + frame, outer.top + frame, outer.right - frame, outer.top + insets.top - 1};
+    RECT caption{outer.left + frame, outer.top + frame, outer.right - frame,
+                 outer.top + insets.top - 1};
     bool active = GetActiveWindow() == window;
     FillRect(dc, &caption, GetSysColorBrush(active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION));
     int left = caption.left + 2;
@@ -127,12 +138,15 @@ void DrawNonClient(HDC dc, HWND window, POINT at) {
             right -= 34;
         }
     }
-    HFONT font = CreateFontA(-11, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, DEFAULT_QUALITY, FF_SWISS, "MS Sans Serif");
+    HFONT font = CreateFontA(-11, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, DEFAULT_QUALITY,
+                             FF_SWISS, "MS Sans Serif");
     HGDIOBJ previous = SelectObject(dc, font);
     int mode = SetBkMode(dc, TRANSPARENT);
-    COLORREF color = SetTextColor(dc, GetSysColor(active ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
+    COLORREF color =
+        SetTextColor(dc, GetSysColor(active ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
     RECT text{left, caption.top, right, caption.bottom};
-    DrawTextA(dc, data->text.c_str(), static_cast<int>(data->text.size()), &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    DrawTextA(dc, data->text.c_str(), static_cast<int>(data->text.size()), &text,
+              DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     SetTextColor(dc, color);
     SetBkMode(dc, mode);
     SelectObject(dc, previous);
@@ -147,7 +161,8 @@ void Compose(Surface& target, HWND window, POINT at) {
     DeleteDC(dc);
     target = std::move(*surface);
     WindowData* data = Data(window);
-    if (!data->surface) return;
+    if (!data->surface)
+        return;
     POINT origin = ClientOrigin(window);
     RECT outer;
     GetWindowRect(window, &outer);
@@ -155,10 +170,12 @@ void Compose(Surface& target, HWND window, POINT at) {
     const Surface& source = *data->surface;
     for (int y = 0; y < source.height; ++y) {
         int ty = dy + y;
-        if (ty < 0 || ty >= target.height) continue;
+        if (ty < 0 || ty >= target.height)
+            continue;
         for (int x = 0; x < source.width; ++x) {
             int tx = dx + x;
-            if (tx >= 0 && tx < target.width) target.At(tx, ty) = source.At(x, y);
+            if (tx >= 0 && tx < target.width)
+                target.At(tx, ty) = source.At(x, y);
         }
     }
 }
@@ -172,23 +189,34 @@ POINT CenterOf(HWND control) {
 }
 
 char CharOfKey(UINT key, bool shift) {
-    if (key >= 'A' && key <= 'Z') return static_cast<char>(shift ? key : key + 32);
-    if (key >= '0' && key <= '9') return static_cast<char>(key);
+    if (key >= 'A' && key <= 'Z')
+        return static_cast<char>(shift ? key : key + 32);
+    if (key >= '0' && key <= '9')
+        return static_cast<char>(key);
     switch (key) {
-        case VK_SPACE: return ' ';
-        case VK_RETURN: return '\r';
-        case VK_TAB: return '\t';
-        case VK_ESCAPE: return 27;
-        case VK_BACK: return '\b';
-        default: return 0;
+        case VK_SPACE:
+            return ' ';
+        case VK_RETURN:
+            return '\r';
+        case VK_TAB:
+            return '\t';
+        case VK_ESCAPE:
+            return 27;
+        case VK_BACK:
+            return '\b';
+        default:
+            return 0;
     }
 }
 
 UINT KeyOfChar(char ch, bool* shift) {
     *shift = std::isupper(static_cast<unsigned char>(ch)) != 0;
-    if (std::isalpha(static_cast<unsigned char>(ch))) return static_cast<UINT>(std::toupper(static_cast<unsigned char>(ch)));
-    if (std::isdigit(static_cast<unsigned char>(ch))) return static_cast<UINT>(ch);
-    if (ch == ' ') return VK_SPACE;
+    if (std::isalpha(static_cast<unsigned char>(ch)))
+        return static_cast<UINT>(std::toupper(static_cast<unsigned char>(ch)));
+    if (std::isdigit(static_cast<unsigned char>(ch)))
+        return static_cast<UINT>(ch);
+    if (ch == ' ')
+        return VK_SPACE;
     return 0xBA;  // a printable key of its own; the character carries the meaning
 }
 
@@ -203,7 +231,8 @@ Surface Screenshot() {
     SIZE size = CurrentDisplay().ScreenSize();
     Surface desktop(size.cx, size.cy, PixelFromColor(GetSysColor(COLOR_BACKGROUND)));
     for (HWND window : TopLevelWindows()) {
-        if (!IsWindowVisible(window) || IsIconic(window)) continue;
+        if (!IsWindowVisible(window) || IsIconic(window))
+            continue;
         RECT outer;
         GetWindowRect(window, &outer);
         Compose(desktop, window, {outer.left, outer.top});
@@ -211,33 +240,51 @@ Surface Screenshot() {
     return desktop;
 }
 
-bool SaveScreenshot(const std::string& hostPath, std::string* error) { return WritePng(Screenshot(), hostPath.c_str(), error); }
+bool SaveScreenshot(const std::string& hostPath, std::string* error) {
+    return WritePng(Screenshot(), hostPath.c_str(), error);
+}
 
 Surface WindowShot(HWND window) {
     RECT outer;
     GetWindowRect(window, &outer);
     Surface shot(outer.right - outer.left, outer.bottom - outer.top, 0);
-    if (Data(window)) Compose(shot, window, {0, 0});
+    if (Data(window))
+        Compose(shot, window, {0, 0});
     return shot;
 }
 
-void AddStep(Step step) { Driver().steps.push_back(std::move(step)); }
-std::size_t PendingSteps() { return Driver().steps.size(); }
-void ClearSteps() { Driver().steps.clear(); }
-void SetStallHandler(std::function<void(const std::string&)> handler) { Driver().stall = std::move(handler); }
+void AddStep(Step step) {
+    Driver().steps.push_back(std::move(step));
+}
+std::size_t PendingSteps() {
+    return Driver().steps.size();
+}
+void ClearSteps() {
+    Driver().steps.clear();
+}
+void SetStallHandler(std::function<void(const std::string&)> handler) {
+    Driver().stall = std::move(handler);
+}
 
 HWND FindWindowByCaption(const std::string& caption) {
     const auto& windows = TopLevelWindows();
     for (auto it = windows.rbegin(); it != windows.rend(); ++it)
-        if (IsWindowVisible(*it) && IsWindowEnabled(*it) && Data(*it)->text == caption) return *it;
+        if (IsWindowVisible(*it) && IsWindowEnabled(*it) && Data(*it)->text == caption)
+            return *it;
     return nullptr;
 }
 
-HWND ActiveWindow() { return GetActiveWindow(); }
+HWND ActiveWindow() {
+    return GetActiveWindow();
+}
 
-std::string ControlText(HWND dialog, int id) { return GetWindowTextString(GetDlgItem(dialog, id)); }
+std::string ControlText(HWND dialog, int id) {
+    return GetWindowTextString(GetDlgItem(dialog, id));
+}
 
-void SetControlText(HWND dialog, int id, const std::string& text) { SetWindowTextA(GetDlgItem(dialog, id), text.c_str()); }
+void SetControlText(HWND dialog, int id, const std::string& text) {
+    SetWindowTextA(GetDlgItem(dialog, id), text.c_str());
+}
 
 void Click(HWND control) {
     HWND top = TopLevelOf(control);
@@ -247,12 +294,15 @@ void Click(HWND control) {
     InputMouse(top, MouseAction::leftUp, center);
 }
 
-void ClickControl(HWND dialog, int id) { Click(GetDlgItem(dialog, id)); }
+void ClickControl(HWND dialog, int id) {
+    Click(GetDlgItem(dialog, id));
+}
 
 void PressKey(UINT key, bool shift, bool control, bool alt) {
     HWND top = GetActiveWindow();
     InputKey(top, key, true, shift, control, alt);
-    if (char ch = CharOfKey(key, shift); ch && !control) InputChar(top, ch);
+    if (char ch = CharOfKey(key, shift); ch && !control)
+        InputChar(top, ch);
     InputKey(top, key, false, shift, control, alt);
 }
 
@@ -267,15 +317,26 @@ void Type(const std::string& text) {
     }
 }
 
-void CloseBox(HWND window) { InputClose(window); }
-void MouseMove(HWND window, POINT client) { InputMouse(window, MouseAction::move, client); }
-void MouseDown(HWND window, POINT client) { InputMouse(window, MouseAction::leftDown, client); }
-void MouseUp(HWND window, POINT client) { InputMouse(window, MouseAction::leftUp, client); }
+void CloseBox(HWND window) {
+    InputClose(window);
+}
+void MouseMove(HWND window, POINT client) {
+    InputMouse(window, MouseAction::move, client);
+}
+void MouseDown(HWND window, POINT client) {
+    InputMouse(window, MouseAction::leftDown, client);
+}
+void MouseUp(HWND window, POINT client) {
+    InputMouse(window, MouseAction::leftUp, client);
+}
 
-DWORD Now() { return CurrentDisplay().Now(); }
+DWORD Now() {
+    return CurrentDisplay().Now();
+}
 
 void AdvanceClock(DWORD milliseconds) {
-    if (HeadlessDisplay* display = Current()) display->Advance(milliseconds);
+    if (HeadlessDisplay* display = Current())
+        display->Advance(milliseconds);
 }
 
 }  // namespace aqx::headless

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <map>
 
-#include "platform/display/display_x11.h"
 #include "platform/core/log.h"
+#include "platform/display/display_x11.h"
 
 #include <X11/keysym.h>
 #undef CursorShape

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/display/display_x11.h"
 #include "platform/core/text_encoding.h"
+#include "platform/display/display_x11.h"
 #include "platform/gfx/resource.h"
 
 #include <X11/Xatom.h>
@@ -14,7 +14,6 @@
 
 namespace aqx::x11 {
 namespace {
-
 
 // An icon as the window manager takes it: width, height, then ARGB pixels, each in a long
 // (Xlib's form of 32-bit property data). The icon is drawn on black and on white: pixels

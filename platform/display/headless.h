@@ -10,8 +10,8 @@
 #include <functional>
 #include <string>
 
-#include "platform/gui/display.h"
 #include "platform/gfx/gdi.h"
+#include "platform/gui/display.h"
 #include "platform/gui/window.h"
 
 namespace aqx::headless {

@@ -399,10 +399,10 @@ BOOL GetTextExtentPoint32A(HDC dc, LPCSTR text, int length, SIZE* size);
 // Text with its cell's top-left corner at (x, y).
 BOOL TextOutA(HDC dc, int x, int y, LPCSTR text, int length);
 // Supports DT_LEFT, DT_CENTER, DT_RIGHT, DT_TOP, DT_VCENTER, DT_BOTTOM (the last two with
-// DT_SINGLELINE), DT_SINGLELINE, DT_WORDBREAK, DT_CALCRECT, DT_NOCLIP, DT_NOPREFIX; lines end at CR LF,
-// LF or CR; "&x" underlines x and "&&" stands for "&". A length of -1 takes the text up
-// to its terminator. Returns the height of the text (with DT_VCENTER or DT_BOTTOM the
-// offset from rect->top to the bottom of the text), 0 on failure.
+// DT_SINGLELINE), DT_SINGLELINE, DT_WORDBREAK, DT_CALCRECT, DT_NOCLIP, DT_NOPREFIX; lines end at CR
+// LF, LF or CR; "&x" underlines x and "&&" stands for "&". A length of -1 takes the text up to its
+// terminator. Returns the height of the text (with DT_VCENTER or DT_BOTTOM the offset from
+// rect->top to the bottom of the text), 0 on failure.
 int DrawTextA(HDC dc, LPCSTR text, int length, RECT* rect, UINT format);
 
 // ---------------------------------------------------------------------------------------

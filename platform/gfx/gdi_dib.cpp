@@ -6,14 +6,14 @@
 #include <new>
 #include <vector>
 
+#include "platform/core/little_endian.h"
 #include "platform/gfx/dib_format.h"
 #include "platform/gfx/gdi_objects.h"
-#include "platform/core/little_endian.h"
 
 using namespace aqx::gdi;
 
-using aqx::LoadLe32;
 using aqx::LoadLe16;
+using aqx::LoadLe32;
 
 namespace {
 
@@ -278,8 +278,8 @@ void ConvertDibPixels(const aqx::DibFormat& format, const BYTE* entries, const B
                     break;
                 }
                 default: {
-                    DWORD value = format.bitCount == 16 ? LoadLe16(source + 2 * x)
-                                                        : LoadLe32(source + 4 * x);
+                    DWORD value =
+                        format.bitCount == 16 ? LoadLe16(source + 2 * x) : LoadLe32(source + 4 * x);
                     target[x] = (red.Extract(value) << 16) | (green.Extract(value) << 8) |
                                 blue.Extract(value);
                     break;

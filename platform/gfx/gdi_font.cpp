@@ -18,10 +18,10 @@
 #include <span>
 #include <tuple>
 
+#include "platform/core/log.h"
 #include "platform/gfx/embedded_face.h"
 #include "platform/gfx/gdi_font.h"
 #include "platform/gfx/gdi_objects.h"
-#include "platform/core/log.h"
 
 namespace aqx::gdi {
 
@@ -201,8 +201,9 @@ class FreeTypeFace : public FontFace {
 FT_Face OpenEmbeddedFace(FT_Library library) {
     static bool told = false;
     if (!told) {
-        aqx::Log(aqx::LogLevel::info, "no installed font can be used: text is drawn with the "
-                                      "face built into the program");
+        aqx::Log(aqx::LogLevel::info,
+                 "no installed font can be used: text is drawn with the "
+                 "face built into the program");
         told = true;
     }
     std::span<const unsigned char> data = aqx::EmbeddedFace();

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/gfx/gdi_font.h"
 #include "platform/core/text_encoding.h"
+#include "platform/gfx/gdi_font.h"
 #include "platform/gfx/gdi_objects.h"
 
 using namespace aqx::gdi;
@@ -94,7 +94,8 @@ void WrapLine(FontFace& face, const Line& line, int width, std::vector<Line>& ou
             }
         }
         Line piece{text.substr(start, pieceEnd - start), -1};
-        if (line.underlined >= static_cast<int>(start) && line.underlined < static_cast<int>(pieceEnd))
+        if (line.underlined >= static_cast<int>(start) &&
+            line.underlined < static_cast<int>(pieceEnd))
             piece.underlined = line.underlined - static_cast<int>(start);
         out.push_back(std::move(piece));
         start = next;

@@ -13,17 +13,17 @@
 #include <optional>
 #include <vector>
 
+#include "platform/core/little_endian.h"
 #include "platform/gfx/dib_format.h"
 #include "platform/gfx/gdi_objects.h"
 #include "platform/gfx/icon_picture.h"
 #include "platform/gfx/resource.h"
 #include "platform/gfx/resource_internal.h"
-#include "platform/core/little_endian.h"
 
 using namespace aqx::gdi;
 
-using aqx::LoadLe32;
 using aqx::LoadLe16;
+using aqx::LoadLe32;
 
 namespace {
 
@@ -242,7 +242,8 @@ BOOL DrawIcon(HDC dcHandle, int x, int y, HICON handle) {
     return DrawIconEx(dcHandle, x, y, handle, 0, 0, 0, nullptr, DI_NORMAL);
 }
 
-BOOL DrawIconEx(HDC dcHandle, int x, int y, HICON handle, int width, int height, UINT, HBRUSH, UINT) {
+BOOL DrawIconEx(HDC dcHandle, int x, int y, HICON handle, int width, int height, UINT, HBRUSH,
+                UINT) {
     DeviceContext* dc = LookupDC(dcHandle);
     const auto* icon = Lookup<Icon>(handle, Kind::icon);
     if (!dc || !icon)

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/core/little_endian.h"
 #include "platform/gfx/dib_format.h"
 #include "platform/gfx/gdi_objects.h"
-#include "platform/core/little_endian.h"
 
 namespace aqx {
 namespace {

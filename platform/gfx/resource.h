@@ -14,9 +14,9 @@
 #include <cstddef>
 #include <vector>
 
-#include "platform/gfx/gdi.h"
 #include "platform/core/memory.h"
 #include "platform/core/win32.h"
+#include "platform/gfx/gdi.h"
 
 struct HRSRC__;
 using HRSRC = HRSRC__*;
@@ -63,8 +63,8 @@ BOOL DestroyIcon(HICON icon);
 BOOL DrawIcon(HDC dc, int x, int y, HICON icon);
 // The icon at a size of its own (0 keeps the icon's); the flags are accepted and ignored.
 inline constexpr UINT DI_NORMAL = 0x3;
-BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int width, int height, UINT step, HBRUSH flickerFree,
-                UINT flags);
+BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int width, int height, UINT step,
+                HBRUSH flickerFree, UINT flags);
 
 namespace aqx {
 

@@ -49,19 +49,24 @@ void Ring(HDC dc, const RECT& r, int topLeft, int bottomRight) {
 }  // namespace
 
 COLORREF GetSysColor(int index) {
-    return index >= 0 && index < static_cast<int>(kSystemColors.size()) ? kSystemColors[static_cast<std::size_t>(index)] : 0;
+    return index >= 0 && index < static_cast<int>(kSystemColors.size())
+               ? kSystemColors[static_cast<std::size_t>(index)]
+               : 0;
 }
 
 HBRUSH GetSysColorBrush(int index) {
     static std::array<HBRUSH, kSystemColors.size()> brushes{};
-    if (index < 0 || index >= static_cast<int>(brushes.size())) return nullptr;
+    if (index < 0 || index >= static_cast<int>(brushes.size()))
+        return nullptr;
     HBRUSH& brush = brushes[static_cast<std::size_t>(index)];
-    if (!brush) brush = aqx::CreateStockBrush(GetSysColor(index));
+    if (!brush)
+        brush = aqx::CreateStockBrush(GetSysColor(index));
     return brush;
 }
 
 BOOL DrawEdge(HDC dc, RECT* rect, UINT edge, UINT flags) {
-    if (!rect) return FALSE;
+    if (!rect)
+        return FALSE;
     RECT r = *rect;
     if (edge & (BDR_RAISEDOUTER | BDR_SUNKENOUTER)) {
         if (edge & BDR_RAISEDOUTER) {
@@ -79,20 +84,24 @@ BOOL DrawEdge(HDC dc, RECT* rect, UINT edge, UINT flags) {
         }
         InflateRect(&r, -1, -1);
     }
-    if (flags & BF_ADJUST) *rect = r;
+    if (flags & BF_ADJUST)
+        *rect = r;
     return TRUE;
 }
 
 BOOL DrawFocusRect(HDC dc, const RECT* rect) {
-    if (!rect || rect->right <= rect->left || rect->bottom <= rect->top) return FALSE;
+    if (!rect || rect->right <= rect->left || rect->bottom <= rect->top)
+        return FALSE;
     auto invert = [&](int x, int y) { SetPixel(dc, x, y, GetPixel(dc, x, y) ^ 0x00FFFFFF); };
     for (LONG x = rect->left; x < rect->right; x += 2) {
         invert(x, rect->top);
-        if (rect->bottom - 1 > rect->top) invert(x, rect->bottom - 1);
+        if (rect->bottom - 1 > rect->top)
+            invert(x, rect->bottom - 1);
     }
     for (LONG y = rect->top + 2; y < rect->bottom - 1; y += 2) {
         invert(rect->left, y);
-        if (rect->right - 1 > rect->left) invert(rect->right - 1, y);
+        if (rect->right - 1 > rect->left)
+            invert(rect->right - 1, y);
     }
     return TRUE;
 }

@@ -9,18 +9,24 @@ namespace {
 
 struct Button : ControlState {
     WPARAM check = BST_UNCHECKED;
-    bool pushed = false;       // drawn pressed
-    bool mouseDown = false;    // the left button went down on it and is held
+    bool pushed = false;     // drawn pressed
+    bool mouseDown = false;  // the left button went down on it and is held
     bool spaceDown = false;
 };
 
-DWORD Type(HWND button) { return static_cast<DWORD>(GetWindowLongA(button, GWL_STYLE)) & BS_TYPEMASK; }
-bool IsCheckBox(DWORD type) {
-    return type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE || type == BS_AUTO3STATE;
+DWORD Type(HWND button) {
+    return static_cast<DWORD>(GetWindowLongA(button, GWL_STYLE)) & BS_TYPEMASK;
 }
-bool IsRadio(DWORD type) { return type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON; }
+bool IsCheckBox(DWORD type) {
+    return type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE ||
+           type == BS_AUTO3STATE;
+}
+bool IsRadio(DWORD type) {
+    return type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON;
+}
 
-void DrawOwnerDrawn(HDC dc, HWND button, const RECT& rect, const Button& state, bool focused, UINT action);
+void DrawOwnerDrawn(HDC dc, HWND button, const RECT& rect, const Button& state, bool focused,
+                    UINT action);
 
 // An owner-drawn button hears of a press, a release or a focus change at once, as a
 // partial draw (ODA_SELECT, ODA_FOCUS); the others simply repaint.
@@ -30,7 +36,8 @@ void Redraw(HWND button, UINT action) {
         return;
     }
     HDC dc = GetDC(button);
-    if (!dc) return;
+    if (!dc)
+        return;
     RECT rect;
     GetClientRect(button, &rect);
     DrawOwnerDrawn(dc, button, rect, ControlData<Button>(button), GetFocus() == button, action);
@@ -39,7 +46,8 @@ void Redraw(HWND button, UINT action) {
 
 void SetPushed(HWND button, bool pushed) {
     Button& state = ControlData<Button>(button);
-    if (state.pushed == pushed) return;
+    if (state.pushed == pushed)
+        return;
     state.pushed = pushed;
     Redraw(button, ODA_SELECT);
 }
@@ -48,14 +56,18 @@ void SetPushed(HWND button, bool pushed) {
 void CheckRadioInGroup(HWND button) {
     HWND parent = GetParent(button);
     WindowData* parentData = Data(parent);
-    if (!parentData) return;
+    if (!parentData)
+        return;
     const auto& siblings = parentData->children;
     auto at = std::find(siblings.begin(), siblings.end(), button);
     auto first = at;
-    while (first != siblings.begin() && !(GetWindowLongA(*first, GWL_STYLE) & WS_GROUP)) --first;
+    while (first != siblings.begin() && !(GetWindowLongA(*first, GWL_STYLE) & WS_GROUP))
+        --first;
     for (auto it = first; it != siblings.end(); ++it) {
-        if (it != first && (GetWindowLongA(*it, GWL_STYLE) & WS_GROUP)) break;
-        if (*it != button && Type(*it) == BS_AUTORADIOBUTTON) SendMessageA(*it, BM_SETCHECK, BST_UNCHECKED, 0);
+        if (it != first && (GetWindowLongA(*it, GWL_STYLE) & WS_GROUP))
+            break;
+        if (*it != button && Type(*it) == BS_AUTORADIOBUTTON)
+            SendMessageA(*it, BM_SETCHECK, BST_UNCHECKED, 0);
     }
     SendMessageA(button, BM_SETCHECK, BST_CHECKED, 0);
 }
@@ -63,13 +75,18 @@ void CheckRadioInGroup(HWND button) {
 void Click(HWND button) {
     DWORD type = Type(button);
     Button& state = ControlData<Button>(button);
-    if (type == BS_AUTOCHECKBOX) SendMessageA(button, BM_SETCHECK, state.check == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED, 0);
-    if (type == BS_AUTO3STATE) SendMessageA(button, BM_SETCHECK, (state.check + 1) % 3, 0);
-    if (type == BS_AUTORADIOBUTTON) CheckRadioInGroup(button);
+    if (type == BS_AUTOCHECKBOX)
+        SendMessageA(button, BM_SETCHECK, state.check == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED,
+                     0);
+    if (type == BS_AUTO3STATE)
+        SendMessageA(button, BM_SETCHECK, (state.check + 1) % 3, 0);
+    if (type == BS_AUTORADIOBUTTON)
+        CheckRadioInGroup(button);
     NotifyParent(button, BN_CLICKED);
 }
 
-void DrawPushButton(HDC dc, HWND button, RECT rect, const Button& state, bool isDefault, bool focused) {
+void DrawPushButton(HDC dc, HWND button, RECT rect, const Button& state, bool isDefault,
+                    bool focused) {
     FillRect(dc, &rect, GetSysColorBrush(COLOR_BTNFACE));
     if (isDefault || focused) {
         FrameRect(dc, &rect, GetSysColorBrush(COLOR_3DDKSHADOW));
@@ -82,9 +99,10 @@ void DrawPushButton(HDC dc, HWND button, RECT rect, const Button& state, bool is
         DrawEdge(dc, &rect, EDGE_RAISED, BF_RECT | BF_ADJUST);
     }
     RECT text = rect;
-    if (state.pushed) OffsetRect(&text, 1, 1);
-    DrawControlText(dc, button, GetWindowTextString(button), &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE,
-                    IsWindowEnabled(button));
+    if (state.pushed)
+        OffsetRect(&text, 1, 1);
+    DrawControlText(dc, button, GetWindowTextString(button), &text,
+                    DT_CENTER | DT_VCENTER | DT_SINGLELINE, IsWindowEnabled(button));
     if (focused) {
         RECT focus = rect;
         InflateRect(&focus, -2, -2);
@@ -93,41 +111,57 @@ void DrawPushButton(HDC dc, HWND button, RECT rect, const Button& state, bool is
 }
 
 void DrawCheckMark(HDC dc, const RECT& box, WPARAM check) {
-    if (check == BST_UNCHECKED) return;
-    COLORREF color = check == BST_INDETERMINATE ? GetSysColor(COLOR_BTNSHADOW) : GetSysColor(COLOR_WINDOWTEXT);
+    if (check == BST_UNCHECKED)
+        return;
+    COLORREF color =
+        check == BST_INDETERMINATE ? GetSysColor(COLOR_BTNSHADOW) : GetSysColor(COLOR_WINDOWTEXT);
     // The classic tick: seven columns, three pixels tall, falling then rising.
     static const int kRise[7] = {2, 3, 4, 3, 2, 1, 0};
     for (int column = 0; column < 7; ++column)
-        for (int row = 0; row < 3; ++row) SetPixel(dc, box.left + 3 + column, box.top + 3 + kRise[column] + row, color);
+        for (int row = 0; row < 3; ++row)
+            SetPixel(dc, box.left + 3 + column, box.top + 3 + kRise[column] + row, color);
 }
 
 void DrawRadioMark(HDC dc, const RECT& box, bool checked, bool enabled) {
     // A 12 x 12 circle drawn from its rows: outer shadow above, light below, white inside.
     static const char* const kRows[12] = {
-        "....ssss....", "..ssddddss..", ".sdwwwwwwdh.", ".sdwwwwwwwh.", "sdwwwwwwwwwh", "sdwwwwwwwwwh",
-        "sdwwwwwwwwwh", "sdwwwwwwwwwh", ".swwwwwwwwh.", ".shwwwwwwhh.", "..hhhhhhhh..", "....hhhh....",
+        "....ssss....", "..ssddddss..", ".sdwwwwwwdh.", ".sdwwwwwwwh.",
+        "sdwwwwwwwwwh", "sdwwwwwwwwwh", "sdwwwwwwwwwh", "sdwwwwwwwwwh",
+        ".swwwwwwwwh.", ".shwwwwwwhh.", "..hhhhhhhh..", "....hhhh....",
     };
     for (int y = 0; y < 12; ++y) {
         for (int x = 0; x < 12; ++x) {
             char code = kRows[y][x];
             COLORREF color;
             switch (code) {
-                case 's': color = GetSysColor(COLOR_BTNSHADOW); break;
-                case 'd': color = GetSysColor(COLOR_3DDKSHADOW); break;
-                case 'h': color = GetSysColor(COLOR_BTNHIGHLIGHT); break;
-                case 'w': color = GetSysColor(enabled ? COLOR_WINDOW : COLOR_BTNFACE); break;
-                default: continue;
+                case 's':
+                    color = GetSysColor(COLOR_BTNSHADOW);
+                    break;
+                case 'd':
+                    color = GetSysColor(COLOR_3DDKSHADOW);
+                    break;
+                case 'h':
+                    color = GetSysColor(COLOR_BTNHIGHLIGHT);
+                    break;
+                case 'w':
+                    color = GetSysColor(enabled ? COLOR_WINDOW : COLOR_BTNFACE);
+                    break;
+                default:
+                    continue;
             }
             SetPixel(dc, box.left + x, box.top + y, color);
         }
     }
-    if (!checked) return;
+    if (!checked)
+        return;
     for (int y = 4; y < 8; ++y)
         for (int x = 4; x < 8; ++x)
-            if (!((y == 4 || y == 7) && (x == 4 || x == 7))) SetPixel(dc, box.left + x, box.top + y, GetSysColor(COLOR_WINDOWTEXT));
+            if (!((y == 4 || y == 7) && (x == 4 || x == 7)))
+                SetPixel(dc, box.left + x, box.top + y, GetSysColor(COLOR_WINDOWTEXT));
 }
 
-void DrawCheckOrRadio(HDC dc, HWND button, RECT rect, const Button& state, DWORD type, bool focused) {
+void DrawCheckOrRadio(HDC dc, HWND button, RECT rect, const Button& state, DWORD type,
+                      bool focused) {
     FillRect(dc, &rect, GetSysColorBrush(COLOR_BTNFACE));
     int size = IsRadio(type) ? 12 : 13;
     RECT box{rect.left, rect.top + (rect.bottom - rect.top - size) / 2, 0, 0};
@@ -138,7 +172,8 @@ void DrawCheckOrRadio(HDC dc, HWND button, RECT rect, const Button& state, DWORD
         DrawRadioMark(dc, box, state.check == BST_CHECKED, enabled && !state.pushed);
     } else {
         RECT inner = box;
-        FillRect(dc, &inner, GetSysColorBrush(enabled && !state.pushed ? COLOR_WINDOW : COLOR_BTNFACE));
+        FillRect(dc, &inner,
+                 GetSysColorBrush(enabled && !state.pushed ? COLOR_WINDOW : COLOR_BTNFACE));
         DrawEdge(dc, &inner, EDGE_SUNKEN, BF_RECT);
         DrawCheckMark(dc, box, state.check);
     }
@@ -148,10 +183,12 @@ void DrawCheckOrRadio(HDC dc, HWND button, RECT rect, const Button& state, DWORD
     if (focused && !caption.empty()) {
         RECT measure = text;
         HGDIOBJ previous = SelectObject(dc, ControlFont(button));
-        DrawTextA(dc, caption.c_str(), static_cast<int>(caption.size()), &measure, DT_LEFT | DT_SINGLELINE | DT_CALCRECT);
+        DrawTextA(dc, caption.c_str(), static_cast<int>(caption.size()), &measure,
+                  DT_LEFT | DT_SINGLELINE | DT_CALCRECT);
         SelectObject(dc, previous);
         int height = measure.bottom - measure.top;
-        RECT focus{text.left - 1, text.top + (text.bottom - text.top - height) / 2 - 1, measure.right + 1, 0};
+        RECT focus{text.left - 1, text.top + (text.bottom - text.top - height) / 2 - 1,
+                   measure.right + 1, 0};
         focus.bottom = focus.top + height + 2;
         DrawFocusRect(dc, &focus);
     }
@@ -167,18 +204,21 @@ void DrawGroupBox(HDC dc, HWND button, RECT rect) {
     RECT frame = rect;
     frame.top += metrics.tmHeight / 2;
     DrawEdge(dc, &frame, EDGE_ETCHED, BF_RECT);
-    if (caption.empty()) return;
+    if (caption.empty())
+        return;
     RECT text{rect.left + 8, rect.top, rect.right - 8, rect.top + metrics.tmHeight};
     RECT measure = text;
     previous = SelectObject(dc, ControlFont(button));
-    DrawTextA(dc, caption.c_str(), static_cast<int>(caption.size()), &measure, DT_LEFT | DT_SINGLELINE | DT_CALCRECT);
+    DrawTextA(dc, caption.c_str(), static_cast<int>(caption.size()), &measure,
+              DT_LEFT | DT_SINGLELINE | DT_CALCRECT);
     SelectObject(dc, previous);
     RECT gap{text.left - 2, text.top, std::min(measure.right + 2, text.right), text.bottom};
     FillRect(dc, &gap, GetSysColorBrush(COLOR_BTNFACE));
     DrawControlText(dc, button, caption, &text, DT_LEFT | DT_SINGLELINE, IsWindowEnabled(button));
 }
 
-void DrawOwnerDrawn(HDC dc, HWND button, const RECT& rect, const Button& state, bool focused, UINT action) {
+void DrawOwnerDrawn(HDC dc, HWND button, const RECT& rect, const Button& state, bool focused,
+                    UINT action) {
     DRAWITEMSTRUCT item;
     item.CtlType = ODT_BUTTON;
     item.CtlID = static_cast<UINT>(GetDlgCtrlID(button));
@@ -226,26 +266,35 @@ LRESULT ButtonProc(HWND button, UINT message, WPARAM wParam, LPARAM lParam) {
     Button& state = ControlData<Button>(button);
     DWORD type = Type(button);
     switch (message) {
-        case WM_PAINT: Paint(button); return 0;
-        case WM_ERASEBKGND: return 1;
+        case WM_PAINT:
+            Paint(button);
+            return 0;
+        case WM_ERASEBKGND:
+            return 1;
         case WM_LBUTTONDOWN:
         case WM_LBUTTONDBLCLK:
-            if (type == BS_GROUPBOX) return 0;
-            if (GetFocus() != button) SetFocus(button);
+            if (type == BS_GROUPBOX)
+                return 0;
+            if (GetFocus() != button)
+                SetFocus(button);
             SetCapture(button);
             state.mouseDown = true;
             SetPushed(button, true);
             return 0;
         case WM_MOUSEMOVE:
-            if (state.mouseDown && GetCapture() == button) SetPushed(button, Inside(button, lParam));
+            if (state.mouseDown && GetCapture() == button)
+                SetPushed(button, Inside(button, lParam));
             return 0;
         case WM_LBUTTONUP: {
-            if (!state.mouseDown) return 0;
+            if (!state.mouseDown)
+                return 0;
             bool click = state.pushed && Inside(button, lParam);
             state.mouseDown = false;
             SetPushed(button, false);
-            if (GetCapture() == button) ReleaseCapture();
-            if (click) Click(button);
+            if (GetCapture() == button)
+                ReleaseCapture();
+            if (click)
+                Click(button);
             return 0;
         }
         case WM_CAPTURECHANGED:
@@ -267,7 +316,8 @@ LRESULT ButtonProc(HWND button, UINT message, WPARAM wParam, LPARAM lParam) {
                 Click(button);
             }
             return 0;
-        case WM_CHAR: return 0;
+        case WM_CHAR:
+            return 0;
         case WM_SETFOCUS:
         case WM_KILLFOCUS:
             if (message == WM_KILLFOCUS && state.spaceDown) {
@@ -276,14 +326,21 @@ LRESULT ButtonProc(HWND button, UINT message, WPARAM wParam, LPARAM lParam) {
             }
             Redraw(button, ODA_FOCUS);
             return 0;
-        case WM_ENABLE: InvalidateRect(button, nullptr, FALSE); return 0;
+        case WM_ENABLE:
+            InvalidateRect(button, nullptr, FALSE);
+            return 0;
         case WM_GETDLGCODE:
-            if (type == BS_GROUPBOX) return DLGC_STATIC;
-            if (IsRadio(type)) return DLGC_RADIOBUTTON | DLGC_BUTTON;
-            if (type == BS_DEFPUSHBUTTON) return DLGC_DEFPUSHBUTTON | DLGC_BUTTON;
-            if (type == BS_PUSHBUTTON || type == BS_OWNERDRAW) return DLGC_UNDEFPUSHBUTTON | DLGC_BUTTON;
+            if (type == BS_GROUPBOX)
+                return DLGC_STATIC;
+            if (IsRadio(type))
+                return DLGC_RADIOBUTTON | DLGC_BUTTON;
+            if (type == BS_DEFPUSHBUTTON)
+                return DLGC_DEFPUSHBUTTON | DLGC_BUTTON;
+            if (type == BS_PUSHBUTTON || type == BS_OWNERDRAW)
+                return DLGC_UNDEFPUSHBUTTON | DLGC_BUTTON;
             return DLGC_BUTTON;
-        case BM_GETCHECK: return static_cast<LRESULT>(state.check);
+        case BM_GETCHECK:
+            return static_cast<LRESULT>(state.check);
         case BM_SETCHECK:
             if (state.check != wParam) {
                 state.check = wParam;
@@ -291,18 +348,25 @@ LRESULT ButtonProc(HWND button, UINT message, WPARAM wParam, LPARAM lParam) {
             }
             return 0;
         case BM_GETSTATE:
-            return static_cast<LRESULT>(state.check) | (state.pushed ? BST_PUSHED : 0) | (GetFocus() == button ? BST_FOCUS : 0);
-        case BM_SETSTATE: SetPushed(button, wParam != 0); return 0;
+            return static_cast<LRESULT>(state.check) | (state.pushed ? BST_PUSHED : 0) |
+                   (GetFocus() == button ? BST_FOCUS : 0);
+        case BM_SETSTATE:
+            SetPushed(button, wParam != 0);
+            return 0;
         case BM_SETSTYLE: {
             DWORD style = static_cast<DWORD>(GetWindowLongA(button, GWL_STYLE));
-            SetWindowLongA(button, GWL_STYLE, static_cast<LONG>((style & ~BS_TYPEMASK) | (wParam & BS_TYPEMASK)));
-            if (LOWORD(static_cast<std::uintptr_t>(lParam))) InvalidateRect(button, nullptr, FALSE);
+            SetWindowLongA(button, GWL_STYLE,
+                           static_cast<LONG>((style & ~BS_TYPEMASK) | (wParam & BS_TYPEMASK)));
+            if (LOWORD(static_cast<std::uintptr_t>(lParam)))
+                InvalidateRect(button, nullptr, FALSE);
             return 0;
         }
         case BM_CLICK:
-            if (IsWindowEnabled(button) && type != BS_GROUPBOX) Click(button);
+            if (IsWindowEnabled(button) && type != BS_GROUPBOX)
+                Click(button);
             return 0;
-        default: return DefWindowProcA(button, message, wParam, lParam);
+        default:
+            return DefWindowProcA(button, message, wParam, lParam);
     }
 }
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/gui/controls.h"
 #include "platform/gfx/sysdraw.h"
+#include "platform/gui/controls.h"
 #include "platform/gui/window_internal.h"
 
 namespace aqx {
@@ -17,7 +17,8 @@ HFONT ControlFont(HWND control);
 template <class T>
 T& ControlData(HWND control) {
     WindowData* window = Data(control);
-    if (!window->control) window->control = std::make_unique<T>();
+    if (!window->control)
+        window->control = std::make_unique<T>();
     return static_cast<T&>(*window->control);
 }
 
@@ -25,7 +26,8 @@ T& ControlData(HWND control) {
 void NotifyParent(HWND control, WORD code);
 
 // Draws text in the control's font and colours; returns DrawTextA's result.
-int DrawControlText(HDC dc, HWND control, const std::string& text, RECT* rect, UINT format, bool enabled);
+int DrawControlText(HDC dc, HWND control, const std::string& text, RECT* rect, UINT format,
+                    bool enabled);
 
 LRESULT StaticProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT ButtonProc(HWND, UINT, WPARAM, LPARAM);

@@ -17,7 +17,8 @@ struct Progress : ControlState {
 void Paint(HWND control) {
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(control, &paint);
-    if (!dc) return;
+    if (!dc)
+        return;
     const Progress& state = ControlData<Progress>(control);
     RECT rect;
     GetClientRect(control, &rect);
@@ -32,7 +33,8 @@ void Paint(HWND control) {
         HBRUSH brush = GetSysColorBrush(COLOR_HIGHLIGHT);
         for (long x = 0; x < filled; x += block + 2) {
             RECT chunk{rect.left + static_cast<LONG>(x), rect.top,
-                       rect.left + static_cast<LONG>(std::min<long>(x + block, filled)), rect.bottom};
+                       rect.left + static_cast<LONG>(std::min<long>(x + block, filled)),
+                       rect.bottom};
             FillRect(dc, &chunk, brush);
         }
     }
@@ -42,8 +44,10 @@ void Paint(HWND control) {
 int SetPosition(HWND control, int position) {
     Progress& state = ControlData<Progress>(control);
     int previous = state.position;
-    state.position = std::clamp(position, std::min(state.low, state.high), std::max(state.low, state.high));
-    if (state.position != previous) InvalidateRect(control, nullptr, FALSE);
+    state.position =
+        std::clamp(position, std::min(state.low, state.high), std::max(state.low, state.high));
+    if (state.position != previous)
+        InvalidateRect(control, nullptr, FALSE);
     return previous;
 }
 
@@ -51,8 +55,11 @@ int SetPosition(HWND control, int position) {
 
 LRESULT ProgressProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-        case WM_PAINT: Paint(control); return 0;
-        case WM_ERASEBKGND: return 1;
+        case WM_PAINT:
+            Paint(control);
+            return 0;
+        case WM_ERASEBKGND:
+            return 1;
         case PBM_SETRANGE: {
             Progress& state = ControlData<Progress>(control);
             LRESULT previous = MAKELPARAM(state.low, state.high);
@@ -62,14 +69,25 @@ LRESULT ProgressProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam) {
             InvalidateRect(control, nullptr, FALSE);
             return previous;
         }
-        case PBM_SETPOS: return SetPosition(control, static_cast<int>(wParam));
-        case PBM_DELTAPOS: return SetPosition(control, ControlData<Progress>(control).position + static_cast<int>(wParam));
-        case PBM_SETSTEP: return std::exchange(ControlData<Progress>(control).step, static_cast<int>(wParam));
-        case PBM_STEPIT: return SetPosition(control, ControlData<Progress>(control).position + ControlData<Progress>(control).step);
-        case PBM_GETPOS: return ControlData<Progress>(control).position;
-        case PBM_GETRANGE: return wParam ? ControlData<Progress>(control).low : ControlData<Progress>(control).high;
-        case WM_GETDLGCODE: return DLGC_STATIC;
-        default: return DefWindowProcA(control, message, wParam, lParam);
+        case PBM_SETPOS:
+            return SetPosition(control, static_cast<int>(wParam));
+        case PBM_DELTAPOS:
+            return SetPosition(control,
+                               ControlData<Progress>(control).position + static_cast<int>(wParam));
+        case PBM_SETSTEP:
+            return std::exchange(ControlData<Progress>(control).step, static_cast<int>(wParam));
+        case PBM_STEPIT:
+            return SetPosition(control, ControlData<Progress>(control).position +
+                                            ControlData<Progress>(control).step);
+        case PBM_GETPOS:
+            return ControlData<Progress>(control).position;
+        case PBM_GETRANGE:
+            return wParam ? ControlData<Progress>(control).low
+                          : ControlData<Progress>(control).high;
+        case WM_GETDLGCODE:
+            return DLGC_STATIC;
+        default:
+            return DefWindowProcA(control, message, wParam, lParam);
     }
 }
 

@@ -1,8 +1,8 @@
 // The built-in window classes and what the controls share.
+#include "platform/gfx/resource.h"
 #include "platform/gui/control_common.h"
 #include "platform/gui/dialog.h"
 #include "platform/gui/display.h"
-#include "platform/gfx/resource.h"
 
 namespace aqx {
 
@@ -22,17 +22,20 @@ std::vector<BuiltInClass> BuiltInClasses() {
 
 HFONT ControlFont(HWND control) {
     WindowData* window = Data(control);
-    if (window && window->font) return window->font;
+    if (window && window->font)
+        return window->font;
     return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
 }
 
 void NotifyParent(HWND control, WORD code) {
     WindowData* window = Data(control);
     if (window && window->parent)
-        SendMessageA(window->parent, WM_COMMAND, MAKEWPARAM(window->id, code), reinterpret_cast<LPARAM>(control));
+        SendMessageA(window->parent, WM_COMMAND, MAKEWPARAM(window->id, code),
+                     reinterpret_cast<LPARAM>(control));
 }
 
-int DrawControlText(HDC dc, HWND control, const std::string& text, RECT* rect, UINT format, bool enabled) {
+int DrawControlText(HDC dc, HWND control, const std::string& text, RECT* rect, UINT format,
+                    bool enabled) {
     HGDIOBJ previousFont = SelectObject(dc, ControlFont(control));
     int previousMode = SetBkMode(dc, TRANSPARENT);
     COLORREF previousColor;
@@ -60,9 +63,12 @@ int DrawControlText(HDC dc, HWND control, const std::string& text, RECT* rect, U
 namespace aqx {
 
 CursorShape ShapeOfCursor(HCURSOR cursor) {
-    if (cursor && cursor == LoadCursorA(nullptr, IDC_WAIT)) return CursorShape::wait;
-    if (cursor && cursor == LoadCursorA(nullptr, IDC_HAND)) return CursorShape::hand;
-    if (cursor && cursor == LoadCursorA(nullptr, IDC_IBEAM)) return CursorShape::ibeam;
+    if (cursor && cursor == LoadCursorA(nullptr, IDC_WAIT))
+        return CursorShape::wait;
+    if (cursor && cursor == LoadCursorA(nullptr, IDC_HAND))
+        return CursorShape::hand;
+    if (cursor && cursor == LoadCursorA(nullptr, IDC_IBEAM))
+        return CursorShape::ibeam;
     return CursorShape::arrow;
 }
 

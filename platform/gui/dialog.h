@@ -11,7 +11,8 @@
 using DLGPROC = std::intptr_t (*)(HWND, UINT, WPARAM, LPARAM);
 
 struct DialogItemTemplate {
-    std::string className;  // "BUTTON", "EDIT", "STATIC", "LISTBOX", "msctls_progress32" or registered
+    std::string
+        className;  // "BUTTON", "EDIT", "STATIC", "LISTBOX", "msctls_progress32" or registered
     std::string text;
     int id = 0;
     DWORD style = 0;  // WS_CHILD is implied
@@ -35,8 +36,8 @@ void RegisterDialogTemplate(int id, DialogTemplate dialog);
 const DialogTemplate* FindDialogTemplate(int id);
 }  // namespace aqx
 
-HWND CreateDialogIndirectParamA(HINSTANCE instance, const DialogTemplate* dialog, HWND owner, DLGPROC procedure,
-                                LPARAM param);
+HWND CreateDialogIndirectParamA(HINSTANCE instance, const DialogTemplate* dialog, HWND owner,
+                                DLGPROC procedure, LPARAM param);
 // Runs the dialog modally: the owner is disabled until EndDialog. Returns EndDialog's result,
 // or -1 when the dialog could not be made.
 std::intptr_t DialogBoxIndirectParamA(HINSTANCE instance, const DialogTemplate* dialog, HWND owner,

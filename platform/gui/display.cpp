@@ -17,9 +17,10 @@ std::unique_ptr<Display>& Current() {
 Display& CurrentDisplay() {
     auto& display = Current();
     if (!display) {
-        std::fputs("no display is current: the program must choose one (aqx::OpenDisplay) "
-                   "before its first window\n",
-                   stderr);
+        std::fputs(
+            "no display is current: the program must choose one (aqx::OpenDisplay) "
+            "before its first window\n",
+            stderr);
         std::abort();
     }
     return *display;

@@ -14,7 +14,7 @@ namespace aqx {
 enum class CursorShape { arrow, wait, hand, ibeam };
 
 class Display {
-public:
+  public:
     virtual ~Display() = default;
     virtual const char* Name() const = 0;
     // The desktop's size in pixels.

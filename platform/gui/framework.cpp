@@ -25,7 +25,9 @@ CWinApp*& TheApp() {
     return app;
 }
 
-POINT PointOf(LPARAM lParam) { return {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}; }
+POINT PointOf(LPARAM lParam) {
+    return {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+}
 
 }  // namespace
 
@@ -36,7 +38,8 @@ CWnd::~CWnd() {
     if (m_hWnd && IsWindow(m_hWnd) && Permanent().count(m_hWnd) && Permanent()[m_hWnd] == this) {
         ::DestroyWindow(m_hWnd);
     }
-    if (m_hWnd) Permanent().erase(m_hWnd);
+    if (m_hWnd)
+        Permanent().erase(m_hWnd);
 }
 
 CWnd* CWnd::FromHandlePermanent(HWND window) {
@@ -45,8 +48,10 @@ CWnd* CWnd::FromHandlePermanent(HWND window) {
 }
 
 CWnd* CWnd::FromHandle(HWND window) {
-    if (!window) return nullptr;
-    if (CWnd* permanent = FromHandlePermanent(window)) return permanent;
+    if (!window)
+        return nullptr;
+    if (CWnd* permanent = FromHandlePermanent(window))
+        return permanent;
     auto& temporary = Temporary();
     std::erase_if(temporary, [](const auto& entry) { return !IsWindow(entry.first); });
     auto& slot = temporary[window];
@@ -58,7 +63,8 @@ CWnd* CWnd::FromHandle(HWND window) {
 }
 
 BOOL CWnd::Attach(HWND window) {
-    if (!window || m_hWnd) return FALSE;
+    if (!window || m_hWnd)
+        return FALSE;
     m_hWnd = window;
     Permanent()[window] = this;
     return TRUE;
@@ -66,15 +72,19 @@ BOOL CWnd::Attach(HWND window) {
 
 HWND CWnd::Detach() {
     HWND window = m_hWnd;
-    if (window) Permanent().erase(window);
+    if (window)
+        Permanent().erase(window);
     m_hWnd = nullptr;
     return window;
 }
 
 BOOL CWnd::SubclassWindow(HWND window) {
-    if (!Attach(window)) return FALSE;
-    auto previous = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(window, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(AfxWndProc)));
-    if (previous != AfxWndProc) m_pfnSuper = previous;
+    if (!Attach(window))
+        return FALSE;
+    auto previous = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(window, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(AfxWndProc)));
+    if (previous != AfxWndProc)
+        m_pfnSuper = previous;
     return TRUE;
 }
 
@@ -84,12 +94,15 @@ BOOL CWnd::SubclassDlgItem(UINT id, CWnd* parent) {
 }
 
 HWND CWnd::UnsubclassWindow() {
-    if (m_pfnSuper) SetWindowLongPtrA(m_hWnd, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(m_pfnSuper));
+    if (m_pfnSuper)
+        SetWindowLongPtrA(m_hWnd, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(m_pfnSuper));
     m_pfnSuper = nullptr;
     return Detach();
 }
 
-BOOL CWnd::DestroyWindow() { return m_hWnd && ::DestroyWindow(m_hWnd); }
+BOOL CWnd::DestroyWindow() {
+    return m_hWnd && ::DestroyWindow(m_hWnd);
+}
 
 LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) const {
     return ::SendMessageA(m_hWnd, message, wParam, lParam);
@@ -97,39 +110,89 @@ LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) const {
 BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) const {
     return ::PostMessageA(m_hWnd, message, wParam, lParam);
 }
-void CWnd::SetWindowText(LPCSTR text) { ::SetWindowTextA(m_hWnd, text); }
-void CWnd::GetWindowText(CString& text) const { text = GetWindowTextString(m_hWnd); }
-int CWnd::GetWindowTextLength() const { return ::GetWindowTextLengthA(m_hWnd); }
-CWnd* CWnd::GetDlgItem(int id) const { return FromHandle(::GetDlgItem(m_hWnd, id)); }
-int CWnd::GetDlgCtrlID() const { return ::GetDlgCtrlID(m_hWnd); }
-CWnd* CWnd::GetParent() const { return FromHandle(::GetParent(m_hWnd)); }
-void CWnd::GetClientRect(RECT* rect) const { ::GetClientRect(m_hWnd, rect); }
-void CWnd::GetWindowRect(RECT* rect) const { ::GetWindowRect(m_hWnd, rect); }
-void CWnd::ClientToScreen(POINT* point) const { ::ClientToScreen(m_hWnd, point); }
-void CWnd::ScreenToClient(POINT* point) const { ::ScreenToClient(m_hWnd, point); }
-BOOL CWnd::SetWindowPos(const CWnd* insertAfter, int x, int y, int width, int height, UINT flags) {
-    return ::SetWindowPos(m_hWnd, insertAfter ? insertAfter->m_hWnd : nullptr, x, y, width, height, flags);
+void CWnd::SetWindowText(LPCSTR text) {
+    ::SetWindowTextA(m_hWnd, text);
 }
-void CWnd::MoveWindow(int x, int y, int width, int height, BOOL repaint) { ::MoveWindow(m_hWnd, x, y, width, height, repaint); }
-BOOL CWnd::ShowWindow(int command) { return ::ShowWindow(m_hWnd, command); }
-BOOL CWnd::EnableWindow(BOOL enable) { return ::EnableWindow(m_hWnd, enable); }
-BOOL CWnd::IsWindowEnabled() const { return ::IsWindowEnabled(m_hWnd); }
-BOOL CWnd::IsWindowVisible() const { return ::IsWindowVisible(m_hWnd); }
-BOOL CWnd::IsIconic() const { return ::IsIconic(m_hWnd); }
-void CWnd::Invalidate(BOOL erase) { ::InvalidateRect(m_hWnd, nullptr, erase); }
-void CWnd::InvalidateRect(const RECT* rect, BOOL erase) { ::InvalidateRect(m_hWnd, rect, erase); }
-void CWnd::UpdateWindow() { ::UpdateWindow(m_hWnd); }
-DWORD CWnd::GetStyle() const { return static_cast<DWORD>(::GetWindowLongA(m_hWnd, GWL_STYLE)); }
+void CWnd::GetWindowText(CString& text) const {
+    text = GetWindowTextString(m_hWnd);
+}
+int CWnd::GetWindowTextLength() const {
+    return ::GetWindowTextLengthA(m_hWnd);
+}
+CWnd* CWnd::GetDlgItem(int id) const {
+    return FromHandle(::GetDlgItem(m_hWnd, id));
+}
+int CWnd::GetDlgCtrlID() const {
+    return ::GetDlgCtrlID(m_hWnd);
+}
+CWnd* CWnd::GetParent() const {
+    return FromHandle(::GetParent(m_hWnd));
+}
+void CWnd::GetClientRect(RECT* rect) const {
+    ::GetClientRect(m_hWnd, rect);
+}
+void CWnd::GetWindowRect(RECT* rect) const {
+    ::GetWindowRect(m_hWnd, rect);
+}
+void CWnd::ClientToScreen(POINT* point) const {
+    ::ClientToScreen(m_hWnd, point);
+}
+void CWnd::ScreenToClient(POINT* point) const {
+    ::ScreenToClient(m_hWnd, point);
+}
+BOOL CWnd::SetWindowPos(const CWnd* insertAfter, int x, int y, int width, int height, UINT flags) {
+    return ::SetWindowPos(m_hWnd, insertAfter ? insertAfter->m_hWnd : nullptr, x, y, width, height,
+                          flags);
+}
+void CWnd::MoveWindow(int x, int y, int width, int height, BOOL repaint) {
+    ::MoveWindow(m_hWnd, x, y, width, height, repaint);
+}
+BOOL CWnd::ShowWindow(int command) {
+    return ::ShowWindow(m_hWnd, command);
+}
+BOOL CWnd::EnableWindow(BOOL enable) {
+    return ::EnableWindow(m_hWnd, enable);
+}
+BOOL CWnd::IsWindowEnabled() const {
+    return ::IsWindowEnabled(m_hWnd);
+}
+BOOL CWnd::IsWindowVisible() const {
+    return ::IsWindowVisible(m_hWnd);
+}
+BOOL CWnd::IsIconic() const {
+    return ::IsIconic(m_hWnd);
+}
+void CWnd::Invalidate(BOOL erase) {
+    ::InvalidateRect(m_hWnd, nullptr, erase);
+}
+void CWnd::InvalidateRect(const RECT* rect, BOOL erase) {
+    ::InvalidateRect(m_hWnd, rect, erase);
+}
+void CWnd::UpdateWindow() {
+    ::UpdateWindow(m_hWnd);
+}
+DWORD CWnd::GetStyle() const {
+    return static_cast<DWORD>(::GetWindowLongA(m_hWnd, GWL_STYLE));
+}
 HICON CWnd::SetIcon(HICON icon, BOOL big) {
-    return reinterpret_cast<HICON>(SendMessage(WM_SETICON, big ? ICON_BIG : ICON_SMALL, reinterpret_cast<LPARAM>(icon)));
+    return reinterpret_cast<HICON>(
+        SendMessage(WM_SETICON, big ? ICON_BIG : ICON_SMALL, reinterpret_cast<LPARAM>(icon)));
 }
 std::uintptr_t CWnd::SetTimer(std::uintptr_t id, UINT milliseconds, TIMERPROC callback) {
     return ::SetTimer(m_hWnd, id, milliseconds, callback);
 }
-BOOL CWnd::KillTimer(std::uintptr_t id) { return ::KillTimer(m_hWnd, id); }
-CWnd* CWnd::SetFocus() { return FromHandle(::SetFocus(m_hWnd)); }
-HDC CWnd::GetDC() { return ::GetDC(m_hWnd); }
-int CWnd::ReleaseDC(HDC dc) { return ::ReleaseDC(m_hWnd, dc); }
+BOOL CWnd::KillTimer(std::uintptr_t id) {
+    return ::KillTimer(m_hWnd, id);
+}
+CWnd* CWnd::SetFocus() {
+    return FromHandle(::SetFocus(m_hWnd));
+}
+HDC CWnd::GetDC() {
+    return ::GetDC(m_hWnd);
+}
+int CWnd::ReleaseDC(HDC dc) {
+    return ::ReleaseDC(m_hWnd, dc);
+}
 
 void CWnd::CenterWindow(CWnd* alternateOwner) {
     RECT area, rect;
@@ -149,57 +212,99 @@ BOOL CWnd::UpdateData(BOOL save) {
 
 void CWnd::DoDataExchange(CDataExchange*) {}
 
-BOOL CWnd::OnCommand(WPARAM, LPARAM) { return FALSE; }
+BOOL CWnd::OnCommand(WPARAM, LPARAM) {
+    return FALSE;
+}
 
-BOOL CWnd::OnChildNotify(UINT, WPARAM, LPARAM, LRESULT*) { return FALSE; }
+BOOL CWnd::OnChildNotify(UINT, WPARAM, LPARAM, LRESULT*) {
+    return FALSE;
+}
 
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     return m_pfnSuper ? CallWindowProcA(m_pfnSuper, m_hWnd, message, wParam, lParam)
                       : ::DefWindowProcA(m_hWnd, message, wParam, lParam);
 }
 
-LRESULT CWnd::Default() { return DefWindowProc(m_current.message, m_current.wParam, m_current.lParam); }
+LRESULT CWnd::Default() {
+    return DefWindowProc(m_current.message, m_current.wParam, m_current.lParam);
+}
 
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-        case WM_COMMAND: return OnCommand(wParam, lParam) ? 0 : Default();
+        case WM_COMMAND:
+            return OnCommand(wParam, lParam) ? 0 : Default();
         case WM_DRAWITEM: {
             auto* item = reinterpret_cast<LPDRAWITEMSTRUCT>(lParam);
             LRESULT result = 0;
             CWnd* control = item ? FromHandlePermanent(item->hwndItem) : nullptr;
-            if (control && control->OnChildNotify(message, wParam, lParam, &result)) return result;
+            if (control && control->OnChildNotify(message, wParam, lParam, &result))
+                return result;
             OnDrawItem(static_cast<int>(wParam), item);
             return TRUE;
         }
-        case WM_PAINT: OnPaint(); return 0;
-        case WM_ERASEBKGND: return OnEraseBkgnd(reinterpret_cast<HDC>(wParam));
-        case WM_TIMER: OnTimer(wParam); return 0;
-        case WM_QUERYDRAGICON: return reinterpret_cast<LRESULT>(OnQueryDragIcon());
-        case WM_SETCURSOR:
-            return OnSetCursor(FromHandle(reinterpret_cast<HWND>(wParam)), LOWORD(static_cast<std::uintptr_t>(lParam)),
-                               HIWORD(static_cast<std::uintptr_t>(lParam)));
-        case WM_LBUTTONDOWN: OnLButtonDown(static_cast<UINT>(wParam), PointOf(lParam)); return 0;
-        case WM_LBUTTONUP: OnLButtonUp(static_cast<UINT>(wParam), PointOf(lParam)); return 0;
-        case WM_LBUTTONDBLCLK: OnLButtonDblClk(static_cast<UINT>(wParam), PointOf(lParam)); return 0;
-        case WM_MOUSEMOVE: OnMouseMove(static_cast<UINT>(wParam), PointOf(lParam)); return 0;
-        case WM_KEYDOWN: OnKeyDown(static_cast<UINT>(wParam), 1, 0); return 0;
-        case WM_KEYUP: OnKeyUp(static_cast<UINT>(wParam), 1, 0); return 0;
-        case WM_CHAR: OnChar(static_cast<UINT>(wParam), 1, 0); return 0;
-        case WM_SETFOCUS: OnSetFocus(FromHandle(reinterpret_cast<HWND>(wParam))); return 0;
-        case WM_KILLFOCUS: OnKillFocus(FromHandle(reinterpret_cast<HWND>(wParam))); return 0;
-        case WM_SIZE:
-            OnSize(static_cast<UINT>(wParam), LOWORD(static_cast<std::uintptr_t>(lParam)), HIWORD(static_cast<std::uintptr_t>(lParam)));
+        case WM_PAINT:
+            OnPaint();
             return 0;
-        case WM_CLOSE: OnClose(); return 0;
-        case WM_DESTROY: OnDestroy(); return 0;
-        case WM_CAPTURECHANGED: OnCaptureChanged(FromHandle(reinterpret_cast<HWND>(lParam))); return 0;
-        default: return DefWindowProc(message, wParam, lParam);
+        case WM_ERASEBKGND:
+            return OnEraseBkgnd(reinterpret_cast<HDC>(wParam));
+        case WM_TIMER:
+            OnTimer(wParam);
+            return 0;
+        case WM_QUERYDRAGICON:
+            return reinterpret_cast<LRESULT>(OnQueryDragIcon());
+        case WM_SETCURSOR:
+            return OnSetCursor(FromHandle(reinterpret_cast<HWND>(wParam)),
+                               LOWORD(static_cast<std::uintptr_t>(lParam)),
+                               HIWORD(static_cast<std::uintptr_t>(lParam)));
+        case WM_LBUTTONDOWN:
+            OnLButtonDown(static_cast<UINT>(wParam), PointOf(lParam));
+            return 0;
+        case WM_LBUTTONUP:
+            OnLButtonUp(static_cast<UINT>(wParam), PointOf(lParam));
+            return 0;
+        case WM_LBUTTONDBLCLK:
+            OnLButtonDblClk(static_cast<UINT>(wParam), PointOf(lParam));
+            return 0;
+        case WM_MOUSEMOVE:
+            OnMouseMove(static_cast<UINT>(wParam), PointOf(lParam));
+            return 0;
+        case WM_KEYDOWN:
+            OnKeyDown(static_cast<UINT>(wParam), 1, 0);
+            return 0;
+        case WM_KEYUP:
+            OnKeyUp(static_cast<UINT>(wParam), 1, 0);
+            return 0;
+        case WM_CHAR:
+            OnChar(static_cast<UINT>(wParam), 1, 0);
+            return 0;
+        case WM_SETFOCUS:
+            OnSetFocus(FromHandle(reinterpret_cast<HWND>(wParam)));
+            return 0;
+        case WM_KILLFOCUS:
+            OnKillFocus(FromHandle(reinterpret_cast<HWND>(wParam)));
+            return 0;
+        case WM_SIZE:
+            OnSize(static_cast<UINT>(wParam), LOWORD(static_cast<std::uintptr_t>(lParam)),
+                   HIWORD(static_cast<std::uintptr_t>(lParam)));
+            return 0;
+        case WM_CLOSE:
+            OnClose();
+            return 0;
+        case WM_DESTROY:
+            OnDestroy();
+            return 0;
+        case WM_CAPTURECHANGED:
+            OnCaptureChanged(FromHandle(reinterpret_cast<HWND>(lParam)));
+            return 0;
+        default:
+            return DefWindowProc(message, wParam, lParam);
     }
 }
 
 LRESULT AfxWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     CWnd* target = CWnd::FromHandlePermanent(window);
-    if (!target) return DefWindowProcA(window, message, wParam, lParam);
+    if (!target)
+        return DefWindowProcA(window, message, wParam, lParam);
     // While the application waits, every window shows the wait cursor.
     CWinApp* app = AfxGetApp();
     if (message == WM_SETCURSOR && app && app->m_nWaitCursorCount > 0) {
@@ -209,7 +314,8 @@ LRESULT AfxWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     CWnd::CurrentMessage saved = target->m_current;
     target->m_current = {message, wParam, lParam};
     LRESULT result = target->WindowProc(message, wParam, lParam);
-    if (CWnd::FromHandlePermanent(window) != target) return result;
+    if (CWnd::FromHandlePermanent(window) != target)
+        return result;
     target->m_current = saved;
     if (message == WM_NCDESTROY) {
         target->Detach();
@@ -224,7 +330,8 @@ LRESULT AfxWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 
 void DDX_Text(CDataExchange* exchange, int id, CString& value) {
     HWND control = ::GetDlgItem(exchange->m_pDlgWnd->m_hWnd, id);
-    if (!control) return;
+    if (!control)
+        return;
     if (exchange->m_bSaveAndValidate) {
         value = GetWindowTextString(control);
     } else {
@@ -233,14 +340,16 @@ void DDX_Text(CDataExchange* exchange, int id, CString& value) {
 }
 
 void DDX_Control(CDataExchange* exchange, int id, CWnd& control) {
-    if (!control.m_hWnd) control.SubclassDlgItem(static_cast<UINT>(id), exchange->m_pDlgWnd);
+    if (!control.m_hWnd)
+        control.SubclassDlgItem(static_cast<UINT>(id), exchange->m_pDlgWnd);
 }
 
 // ---------------------------------------------------------------------------------------
 // CDialog
 
 std::intptr_t AfxDlgProc(HWND window, UINT message, WPARAM, LPARAM lParam) {
-    if (message != WM_INITDIALOG) return FALSE;
+    if (message != WM_INITDIALOG)
+        return FALSE;
     auto* dialog = reinterpret_cast<CDialog*>(lParam);
     dialog->SubclassWindow(window);
     return dialog->OnInitDialog();
@@ -250,11 +359,13 @@ CDialog::CDialog(UINT templateId, CWnd* parent) : m_nIDTemplate(templateId), m_p
 
 std::intptr_t CDialog::DoModal() {
     const DialogTemplate* dialog = aqx::FindDialogTemplate(static_cast<int>(m_nIDTemplate));
-    if (!dialog) return -1;
+    if (!dialog)
+        return -1;
     // Without a parent the dialog belongs to the main window's last active popup (a dialog
     // opened from another dialog sits on that one), unless it is the main window itself.
     CWnd* main = AfxGetMainWnd();
-    HWND owner = m_pParentWnd ? m_pParentWnd->m_hWnd : (main && main != this ? main->m_hWnd : nullptr);
+    HWND owner =
+        m_pParentWnd ? m_pParentWnd->m_hWnd : (main && main != this ? main->m_hWnd : nullptr);
     owner = aqx::TopLevelOf(owner);
     if (!m_pParentWnd && owner) {
         HWND active = GetActiveWindow();
@@ -266,9 +377,11 @@ std::intptr_t CDialog::DoModal() {
         }
     }
     bool reenable = owner && ::IsWindowEnabled(owner);
-    if (reenable) ::EnableWindow(owner, FALSE);
+    if (reenable)
+        ::EnableWindow(owner, FALSE);
     m_nModalResult = -1;
-    HWND window = CreateDialogIndirectParamA(nullptr, dialog, owner, AfxDlgProc, reinterpret_cast<LPARAM>(this));
+    HWND window = CreateDialogIndirectParamA(nullptr, dialog, owner, AfxDlgProc,
+                                             reinterpret_cast<LPARAM>(this));
     if (window && !aqx::DialogEnded(window)) {
         ::ShowWindow(window, SW_SHOW);
         aqx::RunModalLoop(window);
@@ -277,7 +390,8 @@ std::intptr_t CDialog::DoModal() {
         ::EnableWindow(owner, TRUE);
         ::SetActiveWindow(owner);
     }
-    if (m_hWnd) DestroyWindow();
+    if (m_hWnd)
+        DestroyWindow();
     return m_nModalResult;
 }
 
@@ -292,18 +406,27 @@ BOOL CDialog::OnInitDialog() {
 }
 
 void CDialog::OnOK() {
-    if (!UpdateData(TRUE)) return;
+    if (!UpdateData(TRUE))
+        return;
     EndDialog(IDOK);
 }
 
-void CDialog::OnCancel() { EndDialog(IDCANCEL); }
+void CDialog::OnCancel() {
+    EndDialog(IDCANCEL);
+}
 
 BOOL CDialog::OnCommand(WPARAM wParam, LPARAM) {
-    if (HIWORD(wParam) != BN_CLICKED) return FALSE;
+    if (HIWORD(wParam) != BN_CLICKED)
+        return FALSE;
     switch (LOWORD(wParam)) {
-        case IDOK: OnOK(); return TRUE;
-        case IDCANCEL: OnCancel(); return TRUE;
-        default: return FALSE;
+        case IDOK:
+            OnOK();
+            return TRUE;
+        case IDCANCEL:
+            OnCancel();
+            return TRUE;
+        default:
+            return FALSE;
     }
 }
 
@@ -313,38 +436,54 @@ BOOL CDialog::OnCommand(WPARAM wParam, LPARAM) {
 void CButton::DrawItem(LPDRAWITEMSTRUCT) {}
 
 BOOL CButton::OnChildNotify(UINT message, WPARAM, LPARAM lParam, LRESULT* result) {
-    if (message != WM_DRAWITEM) return FALSE;
+    if (message != WM_DRAWITEM)
+        return FALSE;
     DrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam));
-    if (result) *result = TRUE;
+    if (result)
+        *result = TRUE;
     return TRUE;
 }
 
 // ---------------------------------------------------------------------------------------
 // CWinApp
 
-CWinApp::CWinApp(LPCSTR appName) : m_pszAppName(appName ? appName : "") { TheApp() = this; }
-
-CWinApp::~CWinApp() {
-    if (TheApp() == this) TheApp() = nullptr;
+CWinApp::CWinApp(LPCSTR appName) : m_pszAppName(appName ? appName : "") {
+    TheApp() = this;
 }
 
-BOOL CWinApp::InitInstance() { return TRUE; }
+CWinApp::~CWinApp() {
+    if (TheApp() == this)
+        TheApp() = nullptr;
+}
 
-int CWinApp::ExitInstance() { return 0; }
+BOOL CWinApp::InitInstance() {
+    return TRUE;
+}
+
+int CWinApp::ExitInstance() {
+    return 0;
+}
 
 void CWinApp::DoWaitCursor(int code) {
-    if (code > 0) ++m_nWaitCursorCount;
-    if (code < 0) m_nWaitCursorCount = std::max(m_nWaitCursorCount - 1, 0);
+    if (code > 0)
+        ++m_nWaitCursorCount;
+    if (code < 0)
+        m_nWaitCursorCount = std::max(m_nWaitCursorCount - 1, 0);
     SetCursor(LoadCursorA(nullptr, m_nWaitCursorCount > 0 ? IDC_WAIT : IDC_ARROW));
 }
 
-CWinApp* AfxGetApp() { return TheApp(); }
+CWinApp* AfxGetApp() {
+    return TheApp();
+}
 
-CWnd* AfxGetMainWnd() { return TheApp() ? TheApp()->m_pMainWnd : nullptr; }
+CWnd* AfxGetMainWnd() {
+    return TheApp() ? TheApp()->m_pMainWnd : nullptr;
+}
 
 int AfxWinMain() {
     CWinApp* app = AfxGetApp();
-    if (!app) return 1;
+    if (!app)
+        return 1;
     if (app->InitInstance())
         while (aqx::PumpMessage()) {
         }
@@ -368,7 +507,8 @@ std::intptr_t MessageBoxProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
 
 // The caption of message boxes: the application's name, else the program file's title.
 std::string MessageCaption() {
-    if (CWinApp* app = AfxGetApp(); app && !app->m_pszAppName.IsEmpty()) return app->m_pszAppName.str();
+    if (CWinApp* app = AfxGetApp(); app && !app->m_pszAppName.IsEmpty())
+        return app->m_pszAppName.str();
     char module[4096] = {};
     GetModuleFileNameA(nullptr, module, sizeof module);
     return aqx::SplitPath(module).title;
@@ -384,12 +524,17 @@ int AfxMessageBox(LPCSTR text, UINT type, UINT) {
     HDC dc = CreateCompatibleDC(nullptr);
     HGDIOBJ previous = SelectObject(dc, font);
     RECT extent{0, 0, 60 * units.cx, 0};
-    DrawTextA(dc, body.c_str(), static_cast<int>(body.size()), &extent, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    DrawTextA(dc, body.c_str(), static_cast<int>(body.size()), &extent,
+              DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
     SelectObject(dc, previous);
     DeleteDC(dc);
     DeleteObject(font);
-    auto toUnitsX = [&](LONG pixels) { return static_cast<short>((pixels * 4 + units.cx - 1) / units.cx); };
-    auto toUnitsY = [&](LONG pixels) { return static_cast<short>((pixels * 8 + units.cy - 1) / units.cy); };
+    auto toUnitsX = [&](LONG pixels) {
+        return static_cast<short>((pixels * 4 + units.cx - 1) / units.cx);
+    };
+    auto toUnitsY = [&](LONG pixels) {
+        return static_cast<short>((pixels * 8 + units.cy - 1) / units.cy);
+    };
 
     std::vector<std::pair<int, const char*>> buttons;
     if ((type & 0xF) == MB_YESNO) {
@@ -410,15 +555,18 @@ int AfxMessageBox(LPCSTR text, UINT type, UINT) {
     dialog.cy = static_cast<short>(textHeight + 40);
     dialog.caption = MessageCaption();
     dialog.fontName = "MS Sans Serif";
-    dialog.items.push_back({"STATIC", body, kMessageTextId, WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0, 10, 8, textWidth, textHeight});
+    dialog.items.push_back({"STATIC", body, kMessageTextId, WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0,
+                            10, 8, textWidth, textHeight});
     short x = static_cast<short>((width - buttonsWidth) / 2);
     for (std::size_t i = 0; i < buttons.size(); ++i) {
         DWORD style = WS_VISIBLE | WS_TABSTOP | (i == 0 ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
-        dialog.items.push_back({"BUTTON", buttons[i].second, buttons[i].first, style, 0, x, static_cast<short>(textHeight + 18), 50, 14});
+        dialog.items.push_back({"BUTTON", buttons[i].second, buttons[i].first, style, 0, x,
+                                static_cast<short>(textHeight + 18), 50, 14});
         x = static_cast<short>(x + 56);
     }
     HWND owner = GetActiveWindow();
-    if (!owner && AfxGetMainWnd()) owner = AfxGetMainWnd()->m_hWnd;
+    if (!owner && AfxGetMainWnd())
+        owner = AfxGetMainWnd()->m_hWnd;
     std::intptr_t result = DialogBoxIndirectParamA(nullptr, &dialog, owner, MessageBoxProc, 0);
     // Closing the box without a Cancel button counts as its first button, but a question's as
     // "No": a box closed is no consent.

@@ -9,8 +9,8 @@
 
 #include <cstdint>
 
-#include "platform/gui/controls.h"
 #include "platform/core/cstring.h"
+#include "platform/gui/controls.h"
 #include "platform/gui/dialog.h"
 #include "platform/gui/window.h"
 
@@ -24,7 +24,7 @@ inline constexpr UINT MB_ICONINFORMATION = 0x40;
 inline constexpr UINT ID_HELP = 57670;
 
 class CWnd : public CObject {
-public:
+  public:
     CWnd() = default;
     CWnd(const CWnd&) = delete;
     CWnd& operator=(const CWnd&) = delete;
@@ -83,7 +83,7 @@ public:
     // The window's own procedure for the message being handled.
     LRESULT Default();
 
-protected:
+  protected:
     virtual void DoDataExchange(class CDataExchange* exchange);
     virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
     // A reflected message (WM_DRAWITEM) for this control; true when handled.
@@ -114,7 +114,7 @@ protected:
 
     WNDPROC m_pfnSuper = nullptr;
 
-private:
+  private:
     friend LRESULT AfxWndProc(HWND, UINT, WPARAM, LPARAM);
     struct CurrentMessage {
         UINT message;
@@ -127,8 +127,9 @@ private:
 LRESULT AfxWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 class CDataExchange {
-public:
-    CDataExchange(CWnd* dialog, BOOL saveAndValidate) : m_pDlgWnd(dialog), m_bSaveAndValidate(saveAndValidate) {}
+  public:
+    CDataExchange(CWnd* dialog, BOOL saveAndValidate)
+        : m_pDlgWnd(dialog), m_bSaveAndValidate(saveAndValidate) {}
     CWnd* m_pDlgWnd;
     BOOL m_bSaveAndValidate;
 };
@@ -137,7 +138,7 @@ void DDX_Text(CDataExchange* exchange, int id, CString& value);
 void DDX_Control(CDataExchange* exchange, int id, CWnd& control);
 
 class CDialog : public CWnd {
-public:
+  public:
     explicit CDialog(UINT templateId, CWnd* parent = nullptr);
     // Runs the dialog modally over its owner; IDOK, IDCANCEL or what EndDialog was given,
     // -1 when the template is missing.
@@ -148,18 +149,18 @@ public:
     UINT m_nIDTemplate;
     CWnd* m_pParentWnd;
 
-protected:
+  protected:
     virtual void OnOK();
     virtual void OnCancel();
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
-private:
+  private:
     friend std::intptr_t AfxDlgProc(HWND, UINT, WPARAM, LPARAM);
     std::intptr_t m_nModalResult = -1;
 };
 
 class CButton : public CWnd {
-public:
+  public:
     int GetCheck() const { return static_cast<int>(SendMessage(BM_GETCHECK)); }
     void SetCheck(int check) { SendMessage(BM_SETCHECK, static_cast<WPARAM>(check)); }
     UINT GetState() const { return static_cast<UINT>(SendMessage(BM_GETSTATE)); }
@@ -169,21 +170,25 @@ public:
     // Owner-drawn buttons paint here (WM_DRAWITEM reflected from the parent).
     virtual void DrawItem(LPDRAWITEMSTRUCT item);
 
-protected:
+  protected:
     BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 };
 
 class CProgressCtrl : public CWnd {
-public:
+  public:
     void SetRange(short low, short high) { SendMessage(PBM_SETRANGE, 0, MAKELPARAM(low, high)); }
-    int SetPos(int position) { return static_cast<int>(SendMessage(PBM_SETPOS, static_cast<WPARAM>(position))); }
+    int SetPos(int position) {
+        return static_cast<int>(SendMessage(PBM_SETPOS, static_cast<WPARAM>(position)));
+    }
     int GetPos() const { return static_cast<int>(SendMessage(PBM_GETPOS)); }
-    int SetStep(int step) { return static_cast<int>(SendMessage(PBM_SETSTEP, static_cast<WPARAM>(step))); }
+    int SetStep(int step) {
+        return static_cast<int>(SendMessage(PBM_SETSTEP, static_cast<WPARAM>(step)));
+    }
     int StepIt() { return static_cast<int>(SendMessage(PBM_STEPIT)); }
 };
 
 class CWinApp : public CObject {
-public:
+  public:
     explicit CWinApp(LPCSTR appName = nullptr);
     ~CWinApp() override;
     virtual BOOL InitInstance();

@@ -49,7 +49,9 @@ Loop& State() {
 }
 
 // Signed distance between two tick counts, correct across the 32-bit wrap.
-long Until(DWORD due, DWORD now) { return static_cast<long>(static_cast<std::int32_t>(due - now)); }
+long Until(DWORD due, DWORD now) {
+    return static_cast<long>(static_cast<std::int32_t>(due - now));
+}
 
 bool TakePaint(MSG* message) {
     for (HWND top : TopLevelWindows()) {
@@ -67,26 +69,33 @@ bool TakeTimer(MSG* message, bool remove) {
     DWORD now = CurrentDisplay().Now();
     Timer* earliest = nullptr;
     for (Timer& timer : loop.timers)
-        if (Until(timer.due, now) <= 0 && (!earliest || Until(timer.due, earliest->due) < 0)) earliest = &timer;
-    if (!earliest) return false;
-    *message = MSG{earliest->window, WM_TIMER, earliest->id, reinterpret_cast<LPARAM>(earliest->callback), now,
-                   loop.cursor};
-    if (remove) earliest->due = now + earliest->period;
+        if (Until(timer.due, now) <= 0 && (!earliest || Until(timer.due, earliest->due) < 0))
+            earliest = &timer;
+    if (!earliest)
+        return false;
+    *message = MSG{
+        earliest->window, WM_TIMER, earliest->id, reinterpret_cast<LPARAM>(earliest->callback), now,
+        loop.cursor};
+    if (remove)
+        earliest->due = now + earliest->period;
     return true;
 }
 
 // Milliseconds until the next timer is due, or -1 when there is none.
 int NextTimerTimeout() {
     Loop& loop = State();
-    if (loop.timers.empty()) return -1;
+    if (loop.timers.empty())
+        return -1;
     DWORD now = CurrentDisplay().Now();
     long soonest = Until(loop.timers.front().due, now);
-    for (const Timer& timer : loop.timers) soonest = std::min(soonest, Until(timer.due, now));
+    for (const Timer& timer : loop.timers)
+        soonest = std::min(soonest, Until(timer.due, now));
     return static_cast<int>(std::max(soonest, 0L));
 }
 
 void Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    State().posted.push_back(MSG{window, message, wParam, lParam, CurrentDisplay().Now(), State().cursor});
+    State().posted.push_back(
+        MSG{window, message, wParam, lParam, CurrentDisplay().Now(), State().cursor});
 }
 
 HWND DeepestChildAt(HWND top, POINT client) {
@@ -94,7 +103,8 @@ HWND DeepestChildAt(HWND top, POINT client) {
     POINT point = client;
     for (;;) {
         HWND deeper = ChildWindowFromPoint(found, point);
-        if (deeper == found) return found;
+        if (deeper == found)
+            return found;
         const RECT& rect = Data(deeper)->rect;
         point.x -= rect.left;
         point.y -= rect.top;
@@ -113,7 +123,8 @@ HWND KeyboardTarget(HWND top) {
 bool Resolve(const RawInput& input, MSG* message, bool remove) {
     Loop& loop = State();
     HWND top = input.top;
-    if (!Data(top) || !IsWindowEnabled(top)) return false;
+    if (!Data(top) || !IsWindowEnabled(top))
+        return false;
     *message = MSG{nullptr, 0, 0, 0, CurrentDisplay().Now(), input.screen};
     switch (input.kind) {
         case RawInput::Kind::closeInput:
@@ -128,7 +139,8 @@ bool Resolve(const RawInput& input, MSG* message, bool remove) {
             }
             bool system = input.alt && input.key != VK_MENU;
             message->hwnd = KeyboardTarget(top);
-            message->message = input.down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
+            message->message = input.down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN)
+                                          : (system ? WM_SYSKEYUP : WM_KEYUP);
             message->wParam = input.key;
             message->lParam = system ? (1 << 29) : 0;
             return true;
@@ -139,31 +151,36 @@ bool Resolve(const RawInput& input, MSG* message, bool remove) {
             message->wParam = static_cast<unsigned char>(input.ch);
             message->lParam = input.alt ? (1 << 29) : 0;
             return true;
-        case RawInput::Kind::mouseInput: break;
+        case RawInput::Kind::mouseInput:
+            break;
     }
     HWND target = GetCapture();
     if (!target || TopLevelOf(target) != top) {
         POINT client = input.screen;
         ScreenToClient(top, &client);
         target = DeepestChildAt(top, client);
-        if (!IsWindowEnabled(target)) return false;
+        if (!IsWindowEnabled(target))
+            return false;
     }
     POINT local = input.screen;
     ScreenToClient(target, &local);
     LPARAM where = MAKELPARAM(local.x, local.y);
-    WPARAM keys = (loop.keysAtMessage[VK_SHIFT] ? MK_SHIFT : 0) | (loop.keysAtMessage[VK_CONTROL] ? MK_CONTROL : 0) |
+    WPARAM keys = (loop.keysAtMessage[VK_SHIFT] ? MK_SHIFT : 0) |
+                  (loop.keysAtMessage[VK_CONTROL] ? MK_CONTROL : 0) |
                   (loop.keysAtMessage[VK_LBUTTON] ? MK_LBUTTON : 0);
     message->hwnd = target;
     message->lParam = where;
     switch (input.action) {
         case MouseAction::move:
             if (remove && !GetCapture())
-                SendMessageA(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(1, WM_MOUSEMOVE));
+                SendMessageA(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target),
+                             MAKELPARAM(1, WM_MOUSEMOVE));
             message->message = WM_MOUSEMOVE;
             message->wParam = keys;
             break;
         case MouseAction::leftDown:
-            if (remove && GetActiveWindow() != top) SetActiveWindow(top);
+            if (remove && GetActiveWindow() != top)
+                SetActiveWindow(top);
             message->message = WM_LBUTTONDOWN;
             message->wParam = keys | MK_LBUTTON;
             break;
@@ -171,12 +188,19 @@ bool Resolve(const RawInput& input, MSG* message, bool remove) {
             message->message = WM_LBUTTONUP;
             message->wParam = keys & ~MK_LBUTTON;
             break;
-        case MouseAction::rightDown: message->message = WM_RBUTTONDOWN; message->wParam = keys; break;
-        case MouseAction::rightUp: message->message = WM_RBUTTONUP; message->wParam = keys; break;
+        case MouseAction::rightDown:
+            message->message = WM_RBUTTONDOWN;
+            message->wParam = keys;
+            break;
+        case MouseAction::rightUp:
+            message->message = WM_RBUTTONUP;
+            message->wParam = keys;
+            break;
         case MouseAction::wheelUp:
         case MouseAction::wheelDown:
             message->message = WM_MOUSEWHEEL;
-            message->wParam = MAKEWPARAM(static_cast<int>(keys), input.action == MouseAction::wheelUp ? 120 : -120);
+            message->wParam = MAKEWPARAM(static_cast<int>(keys),
+                                         input.action == MouseAction::wheelUp ? 120 : -120);
             message->lParam = MAKELPARAM(input.screen.x, input.screen.y);
             break;
     }
@@ -189,9 +213,12 @@ bool TakeInput(MSG* message, bool remove) {
     while (!input.empty()) {
         RawInput next = input.front();
         bool resolved = Resolve(next, message, false);
-        if (!resolved || remove) input.pop_front();
-        if (!resolved) continue;
-        if (remove) Resolve(next, message, true);
+        if (!resolved || remove)
+            input.pop_front();
+        if (!resolved)
+            continue;
+        if (remove)
+            Resolve(next, message, true);
         return true;
     }
     return false;
@@ -202,15 +229,20 @@ bool TakeInput(MSG* message, bool remove) {
 void ForgetTimers(HWND window) {
     auto& timers = State().timers;
     std::erase_if(timers, [&](const Timer& timer) { return timer.window == window; });
-    std::erase_if(State().posted, [&](const MSG& message) { return message.hwnd == window && message.message == WM_TIMER; });
+    std::erase_if(State().posted, [&](const MSG& message) {
+        return message.hwnd == window && message.message == WM_TIMER;
+    });
 }
 
 void InputMouse(HWND top, MouseAction action, POINT client) {
-    if (!Data(top)) return;
+    if (!Data(top))
+        return;
     POINT origin = ClientOrigin(top);
     State().cursor = {origin.x + client.x, origin.y + client.y};
-    if (action == MouseAction::leftDown) State().keysDown[VK_LBUTTON] = true;
-    if (action == MouseAction::leftUp) State().keysDown[VK_LBUTTON] = false;
+    if (action == MouseAction::leftDown)
+        State().keysDown[VK_LBUTTON] = true;
+    if (action == MouseAction::leftUp)
+        State().keysDown[VK_LBUTTON] = false;
     State().input.push_back({RawInput::Kind::mouseInput, top, action, State().cursor});
 }
 
@@ -236,15 +268,19 @@ void InputChar(HWND top, char ch) {
     State().input.push_back(input);
 }
 
-void InputClose(HWND top) { State().input.push_back({RawInput::Kind::closeInput, top}); }
+void InputClose(HWND top) {
+    State().input.push_back({RawInput::Kind::closeInput, top});
+}
 
 void InputResized(HWND top, int clientWidth, int clientHeight) {
     WindowData* window = Data(top);
-    if (!window) return;
+    if (!window)
+        return;
     RECT insets = NonClientInsets(window->style, window->exStyle);
     RECT client;
     GetClientRect(top, &client);
-    if (client.right == clientWidth && client.bottom == clientHeight) return;
+    if (client.right == clientWidth && client.bottom == clientHeight)
+        return;
     window->rect.right = window->rect.left + clientWidth + insets.left + insets.right;
     window->rect.bottom = window->rect.top + clientHeight + insets.top + insets.bottom;
     ResizeSurface(*window);
@@ -286,12 +322,15 @@ LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (window && !Data(window)) return FALSE;
+    if (window && !Data(window))
+        return FALSE;
     aqx::Post(window, message, wParam, lParam);
     return TRUE;
 }
 
-void PostQuitMessage(int exitCode) { aqx::Post(nullptr, WM_QUIT, static_cast<WPARAM>(exitCode), 0); }
+void PostQuitMessage(int exitCode) {
+    aqx::Post(nullptr, WM_QUIT, static_cast<WPARAM>(exitCode), 0);
+}
 
 namespace aqx {
 namespace {
@@ -301,13 +340,22 @@ namespace {
 void TrackKeyState(const MSG& message) {
     auto& keys = State().keysAtMessage;
     switch (message.message) {
-        case WM_LBUTTONDOWN: keys[0x01] = true; break;
-        case WM_LBUTTONUP: keys[0x01] = false; break;
+        case WM_LBUTTONDOWN:
+            keys[0x01] = true;
+            break;
+        case WM_LBUTTONUP:
+            keys[0x01] = false;
+            break;
         case WM_KEYDOWN:
-        case WM_SYSKEYDOWN: keys[message.wParam & 0xFF] = true; break;
+        case WM_SYSKEYDOWN:
+            keys[message.wParam & 0xFF] = true;
+            break;
         case WM_KEYUP:
-        case WM_SYSKEYUP: keys[message.wParam & 0xFF] = false; break;
-        default: return;
+        case WM_SYSKEYUP:
+            keys[message.wParam & 0xFF] = false;
+            break;
+        default:
+            return;
     }
 }
 
@@ -319,16 +367,20 @@ BOOL PeekMessageA(MSG* message, HWND, UINT, UINT, UINT remove) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (!loop.posted.empty()) {
             *message = loop.posted.front();
-            if (remove & PM_REMOVE) loop.posted.pop_front();
+            if (remove & PM_REMOVE)
+                loop.posted.pop_front();
             return TRUE;
         }
         if (aqx::TakeInput(message, remove & PM_REMOVE)) {
-            if (remove & PM_REMOVE) aqx::TrackKeyState(*message);
+            if (remove & PM_REMOVE)
+                aqx::TrackKeyState(*message);
             return TRUE;
         }
-        if (aqx::TakePaint(message) || aqx::TakeTimer(message, remove & PM_REMOVE)) return TRUE;
+        if (aqx::TakePaint(message) || aqx::TakeTimer(message, remove & PM_REMOVE))
+            return TRUE;
         // Take what input the display has waiting, without blocking, and look again.
-        if (attempt == 0) aqx::CurrentDisplay().Wait(0);
+        if (attempt == 0)
+            aqx::CurrentDisplay().Wait(0);
     }
     return FALSE;
 }
@@ -367,7 +419,8 @@ LRESULT DispatchMessageA(const MSG* message) {
         return 0;
     }
     if (message->message == WM_TIMER && message->lParam) {
-        reinterpret_cast<TIMERPROC>(message->lParam)(message->hwnd, WM_TIMER, message->wParam, message->time);
+        reinterpret_cast<TIMERPROC>(message->lParam)(message->hwnd, WM_TIMER, message->wParam,
+                                                     message->time);
         return 0;
     }
     return SendMessageA(message->hwnd, message->message, message->wParam, message->lParam);
@@ -375,8 +428,10 @@ LRESULT DispatchMessageA(const MSG* message) {
 
 std::uintptr_t SetTimer(HWND window, std::uintptr_t id, UINT milliseconds, TIMERPROC callback) {
     auto& loop = aqx::State();
-    if (window && !Data(window)) return 0;
-    if (!window) id = loop.nextTimerId++;
+    if (window && !Data(window))
+        return 0;
+    if (!window)
+        id = loop.nextTimerId++;
     DWORD due = aqx::CurrentDisplay().Now() + milliseconds;
     for (aqx::Timer& timer : loop.timers) {
         if (timer.window == window && timer.id == id) {
@@ -391,7 +446,9 @@ std::uintptr_t SetTimer(HWND window, std::uintptr_t id, UINT milliseconds, TIMER
 BOOL KillTimer(HWND window, std::uintptr_t id) {
     auto& loop = aqx::State();
     auto before = loop.timers.size();
-    std::erase_if(loop.timers, [&](const aqx::Timer& timer) { return timer.window == window && timer.id == id; });
+    std::erase_if(loop.timers, [&](const aqx::Timer& timer) {
+        return timer.window == window && timer.id == id;
+    });
     // A WM_TIMER already taken from the queue is not undone, as on Windows; queued ones are.
     std::erase_if(loop.posted, [&](const MSG& message) {
         return message.hwnd == window && message.message == WM_TIMER && message.wParam == id;
@@ -399,14 +456,21 @@ BOOL KillTimer(HWND window, std::uintptr_t id) {
     return loop.timers.size() != before;
 }
 
-DWORD GetTickCount() { return aqx::CurrentDisplay().Now(); }
+DWORD GetTickCount() {
+    return aqx::CurrentDisplay().Now();
+}
 
-SHORT GetKeyState(int key) { return aqx::State().keysAtMessage[key & 0xFF] ? static_cast<SHORT>(0x8000) : 0; }
+SHORT GetKeyState(int key) {
+    return aqx::State().keysAtMessage[key & 0xFF] ? static_cast<SHORT>(0x8000) : 0;
+}
 
-SHORT GetAsyncKeyState(int key) { return aqx::State().keysDown[key & 0xFF] ? static_cast<SHORT>(0x8000) : 0; }
+SHORT GetAsyncKeyState(int key) {
+    return aqx::State().keysDown[key & 0xFF] ? static_cast<SHORT>(0x8000) : 0;
+}
 
 BOOL GetCursorPos(POINT* point) {
-    if (!point) return FALSE;
+    if (!point)
+        return FALSE;
     *point = aqx::State().cursor;
     return TRUE;
 }
@@ -414,8 +478,11 @@ BOOL GetCursorPos(POINT* point) {
 HCURSOR SetCursor(HCURSOR cursor) {
     HCURSOR previous = aqx::State().cursorHandle;
     aqx::State().cursorHandle = cursor;
-    if (cursor != previous) aqx::CurrentDisplay().SetCursorShape(aqx::ShapeOfCursor(cursor));
+    if (cursor != previous)
+        aqx::CurrentDisplay().SetCursorShape(aqx::ShapeOfCursor(cursor));
     return previous;
 }
 
-HCURSOR GetCursor() { return aqx::State().cursorHandle; }
+HCURSOR GetCursor() {
+    return aqx::State().cursorHandle;
+}

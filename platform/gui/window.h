@@ -11,8 +11,8 @@
 #include <functional>
 #include <string>
 
-#include "platform/gfx/gdi.h"
 #include "platform/core/win32.h"
+#include "platform/gfx/gdi.h"
 
 using WPARAM = std::uintptr_t;
 using LPARAM = std::intptr_t;
@@ -23,14 +23,25 @@ using HMENU = HWND__*;  // for child windows: the control id
 using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
 using TIMERPROC = void (*)(HWND, UINT, std::uintptr_t, DWORD);
 
-inline constexpr WORD LOWORD(std::uintptr_t value) { return static_cast<WORD>(value & 0xFFFF); }
-inline constexpr WORD HIWORD(std::uintptr_t value) { return static_cast<WORD>((value >> 16) & 0xFFFF); }
-inline constexpr LPARAM MAKELPARAM(int low, int high) {
-    return static_cast<LPARAM>((static_cast<DWORD>(high & 0xFFFF) << 16) | static_cast<DWORD>(low & 0xFFFF));
+inline constexpr WORD LOWORD(std::uintptr_t value) {
+    return static_cast<WORD>(value & 0xFFFF);
 }
-inline constexpr WPARAM MAKEWPARAM(int low, int high) { return static_cast<WPARAM>(MAKELPARAM(low, high)); }
-inline constexpr int GET_X_LPARAM(LPARAM value) { return static_cast<short>(LOWORD(value)); }
-inline constexpr int GET_Y_LPARAM(LPARAM value) { return static_cast<short>(HIWORD(value)); }
+inline constexpr WORD HIWORD(std::uintptr_t value) {
+    return static_cast<WORD>((value >> 16) & 0xFFFF);
+}
+inline constexpr LPARAM MAKELPARAM(int low, int high) {
+    return static_cast<LPARAM>((static_cast<DWORD>(high & 0xFFFF) << 16) |
+                               static_cast<DWORD>(low & 0xFFFF));
+}
+inline constexpr WPARAM MAKEWPARAM(int low, int high) {
+    return static_cast<WPARAM>(MAKELPARAM(low, high));
+}
+inline constexpr int GET_X_LPARAM(LPARAM value) {
+    return static_cast<short>(LOWORD(value));
+}
+inline constexpr int GET_Y_LPARAM(LPARAM value) {
+    return static_cast<short>(HIWORD(value));
+}
 
 struct MSG {
     HWND hwnd = nullptr;
@@ -237,15 +248,18 @@ struct WNDCLASSA {
 BOOL RegisterClassA(const WNDCLASSA* windowClass);
 BOOL GetClassInfoA(HINSTANCE instance, LPCSTR className, WNDCLASSA* windowClass);
 
-HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR text, DWORD style, int x, int y, int width,
-                     int height, HWND parent, HMENU menuOrId, HINSTANCE instance, void* param);
+HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR text, DWORD style, int x, int y,
+                     int width, int height, HWND parent, HMENU menuOrId, HINSTANCE instance,
+                     void* param);
 BOOL DestroyWindow(HWND window);
 BOOL IsWindow(HWND window);
 LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CallWindowProcA(WNDPROC procedure, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LONG_PTR GetWindowLongPtrA(HWND window, int index);
 LONG_PTR SetWindowLongPtrA(HWND window, int index, LONG_PTR value);
-inline LONG GetWindowLongA(HWND window, int index) { return static_cast<LONG>(GetWindowLongPtrA(window, index)); }
+inline LONG GetWindowLongA(HWND window, int index) {
+    return static_cast<LONG>(GetWindowLongPtrA(window, index));
+}
 inline LONG SetWindowLongA(HWND window, int index, LONG value) {
     return static_cast<LONG>(SetWindowLongPtrA(window, index, value));
 }
@@ -347,8 +361,12 @@ inline constexpr DWORD QS_ALLINPUT = 0x04FF;
 DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll,
                                 DWORD milliseconds, DWORD wakeMask);
 
-inline LRESULT SendMessage(HWND w, UINT m, WPARAM wp, LPARAM lp) { return SendMessageA(w, m, wp, lp); }
-inline BOOL PostMessage(HWND w, UINT m, WPARAM wp, LPARAM lp) { return PostMessageA(w, m, wp, lp); }
+inline LRESULT SendMessage(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    return SendMessageA(w, m, wp, lp);
+}
+inline BOOL PostMessage(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    return PostMessageA(w, m, wp, lp);
+}
 
 namespace aqx {
 

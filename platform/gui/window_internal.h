@@ -59,7 +59,7 @@ struct WindowData {
     std::optional<RECT> invalid;
     bool eraseBackground = false;
     std::shared_ptr<Surface> surface;  // top-level windows: the pixels of the client area
-    void* native = nullptr;     // the display backend's own handle
+    void* native = nullptr;            // the display backend's own handle
 };
 
 WindowData* Data(HWND window);  // null for a stale or null handle

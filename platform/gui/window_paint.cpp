@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <map>
 
-#include "platform/gui/display.h"
 #include "platform/gfx/resource.h"
 #include "platform/gfx/sysdraw.h"
+#include "platform/gui/display.h"
 #include "platform/gui/window_internal.h"
 
 namespace aqx {
@@ -27,7 +27,8 @@ std::map<HWND, RECT>& PendingPresents() {
 }
 
 RECT Union(const RECT& a, const RECT& b) {
-    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+            std::max(a.bottom, b.bottom)};
 }
 
 RECT Offset(RECT rect, POINT by) {
@@ -58,7 +59,8 @@ RECT VisibleInTop(HWND window) {
 HDC SurfaceDC(HWND window, const RECT& clipInWindow) {
     HWND top = TopLevelOf(window);
     WindowData* topData = Data(top);
-    if (!topData || !topData->surface) return nullptr;
+    if (!topData || !topData->surface)
+        return nullptr;
     POINT origin = OriginInTop(window);
     RECT clip = Offset(clipInWindow, origin);
     RECT visible = VisibleInTop(window);
@@ -67,29 +69,35 @@ HDC SurfaceDC(HWND window, const RECT& clipInWindow) {
 }
 
 void PaintTree(HWND window, const RECT& areaInTop) {
-    if (!IsWindowVisible(window)) return;
+    if (!IsWindowVisible(window))
+        return;
     RECT visible = VisibleInTop(window), area;
-    if (!IntersectRect(&area, &visible, &areaInTop)) return;
+    if (!IntersectRect(&area, &visible, &areaInTop))
+        return;
     POINT origin = OriginInTop(window);
     PaintTarget saved = g_painting;
     g_painting = {window, Offset(area, {-origin.x, -origin.y})};
     SendMessageA(window, WM_PAINT, 0, 0);
     g_painting = saved;
     WindowData* data = Data(window);
-    if (!data) return;
-    for (HWND child : std::vector<HWND>(data->children)) PaintTree(child, area);
+    if (!data)
+        return;
+    for (HWND child : std::vector<HWND>(data->children))
+        PaintTree(child, area);
 }
 
 HBRUSH BackgroundBrush(HBRUSH brush) {
     // As on Windows, a class background may be a system colour index plus one.
     auto value = reinterpret_cast<std::uintptr_t>(brush);
-    if (value > 0 && value <= 31) return GetSysColorBrush(static_cast<int>(value) - 1);
+    if (value > 0 && value <= 31)
+        return GetSysColorBrush(static_cast<int>(value) - 1);
     return brush;
 }
 
 void InstallWindowDCs() {
     static bool installed = false;
-    if (installed) return;
+    if (installed)
+        return;
     installed = true;
     SetWindowDCProvider([](HWND window) -> HDC {
         RECT client;
@@ -112,15 +120,17 @@ void CreateSurface(WindowData& window) {
     InstallWindowDCs();
     RECT client;
     GetClientRect(window.handle, &client);
-    window.surface = std::make_shared<Surface>(std::max<LONG>(client.right, 1), std::max<LONG>(client.bottom, 1),
-                                               PixelFromColor(GetSysColor(COLOR_BTNFACE)));
+    window.surface =
+        std::make_shared<Surface>(std::max<LONG>(client.right, 1), std::max<LONG>(client.bottom, 1),
+                                  PixelFromColor(GetSysColor(COLOR_BTNFACE)));
 }
 
 void ResizeSurface(WindowData& window) {
     RECT client;
     GetClientRect(window.handle, &client);
-    auto resized = std::make_shared<Surface>(std::max<LONG>(client.right, 1), std::max<LONG>(client.bottom, 1),
-                                             PixelFromColor(GetSysColor(COLOR_BTNFACE)));
+    auto resized =
+        std::make_shared<Surface>(std::max<LONG>(client.right, 1), std::max<LONG>(client.bottom, 1),
+                                  PixelFromColor(GetSysColor(COLOR_BTNFACE)));
     if (window.surface) {
         int width = std::min(resized->width, window.surface->width);
         int height = std::min(resized->height, window.surface->height);
@@ -137,27 +147,32 @@ void DestroySurface(WindowData& window) {
 
 void PaintTopLevel(HWND top) {
     WindowData* window = Data(top);
-    if (!window || !window->invalid) return;
+    if (!window || !window->invalid)
+        return;
     RECT area = *window->invalid;
     window->invalid.reset();
     window->eraseBackground = false;
-    if (!IsWindowVisible(top)) return;
+    if (!IsWindowVisible(top))
+        return;
     PaintTree(top, area);
-    if (Data(top)) CurrentDisplay().Present(top, area);
+    if (Data(top))
+        CurrentDisplay().Present(top, area);
 }
 
 void PresentPending() {
     auto pending = std::move(PendingPresents());
     PendingPresents().clear();
     for (const auto& [top, area] : pending)
-        if (Data(top) && IsWindowVisible(top)) CurrentDisplay().Present(top, area);
+        if (Data(top) && IsWindowVisible(top))
+            CurrentDisplay().Present(top, area);
 }
 
 HFONT CreateDialogFont(const std::string& faceName, int pointSize) {
     // Points at 96 pixels to the inch; a negative height asks for the character height.
     int height = -(pointSize * 96 + 36) / 72;
-    return CreateFontA(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                       DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, faceName.c_str());
+    return CreateFontA(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS,
+                       faceName.c_str());
 }
 
 SIZE MeasureBaseUnits(HFONT font) {
@@ -182,7 +197,8 @@ using aqx::Data;
 
 BOOL InvalidateRect(HWND handle, const RECT* rect, BOOL erase) {
     aqx::WindowData* window = Data(handle);
-    if (!window) return FALSE;
+    if (!window)
+        return FALSE;
     HWND top = aqx::TopLevelOf(handle);
     aqx::WindowData* topData = Data(top);
     RECT area;
@@ -193,7 +209,8 @@ BOOL InvalidateRect(HWND handle, const RECT* rect, BOOL erase) {
     }
     area = aqx::Offset(area, aqx::OriginInTop(handle));
     RECT visible = aqx::VisibleInTop(handle);
-    if (!IntersectRect(&area, &area, &visible)) return TRUE;
+    if (!IntersectRect(&area, &area, &visible))
+        return TRUE;
     topData->invalid = topData->invalid ? aqx::Union(*topData->invalid, area) : area;
     topData->eraseBackground = topData->eraseBackground || erase;
     return TRUE;
@@ -201,7 +218,8 @@ BOOL InvalidateRect(HWND handle, const RECT* rect, BOOL erase) {
 
 BOOL ValidateRect(HWND handle, const RECT*) {
     aqx::WindowData* top = Data(aqx::TopLevelOf(handle));
-    if (top) top->invalid.reset();
+    if (top)
+        top->invalid.reset();
     return top != nullptr;
 }
 
@@ -211,13 +229,16 @@ BOOL UpdateWindow(HWND handle) {
 }
 
 BOOL RedrawWindow(HWND handle, const RECT* rect, void*, UINT flags) {
-    if (flags & RDW_INVALIDATE) InvalidateRect(handle, rect, (flags & RDW_ERASE) != 0);
-    if (flags & RDW_UPDATENOW) UpdateWindow(handle);
+    if (flags & RDW_INVALIDATE)
+        InvalidateRect(handle, rect, (flags & RDW_ERASE) != 0);
+    if (flags & RDW_UPDATENOW)
+        UpdateWindow(handle);
     return IsWindow(handle);
 }
 
 HDC BeginPaint(HWND window, PAINTSTRUCT* paint) {
-    if (!Data(window) || !paint) return nullptr;
+    if (!Data(window) || !paint)
+        return nullptr;
     RECT clip;
     if (aqx::g_painting.window == window) {
         clip = aqx::g_painting.clip;
@@ -226,12 +247,14 @@ HDC BeginPaint(HWND window, PAINTSTRUCT* paint) {
     }
     paint->hdc = aqx::SurfaceDC(window, clip);
     paint->rcPaint = clip;
-    paint->fErase = paint->hdc && !SendMessageA(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(paint->hdc), 0);
+    paint->fErase =
+        paint->hdc && !SendMessageA(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(paint->hdc), 0);
     return paint->hdc;
 }
 
 BOOL EndPaint(HWND window, const PAINTSTRUCT* paint) {
-    if (!paint || !paint->hdc) return FALSE;
+    if (!paint || !paint->hdc)
+        return FALSE;
     DeleteDC(paint->hdc);
     // Painting outside a cycle (a direct WM_PAINT) shows at once.
     if (aqx::g_painting.window != window && Data(window)) {
@@ -243,7 +266,8 @@ BOOL EndPaint(HWND window, const PAINTSTRUCT* paint) {
 
 LRESULT DefWindowProcA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
     aqx::WindowData* window = Data(handle);
-    if (!window) return 0;
+    if (!window)
+        return 0;
     switch (message) {
         case WM_SETTEXT:
             window->text = lParam ? reinterpret_cast<LPCSTR>(lParam) : "";
@@ -254,27 +278,41 @@ LRESULT DefWindowProcA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) 
             }
             return TRUE;
         case WM_GETTEXT: {
-            if (wParam == 0 || !lParam) return 0;
+            if (wParam == 0 || !lParam)
+                return 0;
             std::size_t copied = std::min<std::size_t>(window->text.size(), wParam - 1);
             std::copy_n(window->text.data(), copied, reinterpret_cast<char*>(lParam));
             reinterpret_cast<char*>(lParam)[copied] = '\0';
             return static_cast<LRESULT>(copied);
         }
-        case WM_GETTEXTLENGTH: return static_cast<LRESULT>(window->text.size());
-        case WM_CLOSE: DestroyWindow(handle); return 0;
+        case WM_GETTEXTLENGTH:
+            return static_cast<LRESULT>(window->text.size());
+        case WM_CLOSE:
+            DestroyWindow(handle);
+            return 0;
         case WM_SYSCOMMAND:
             switch (wParam & 0xFFF0) {
-                case SC_CLOSE: SendMessageA(handle, WM_CLOSE, 0, 0); break;
-                case SC_MINIMIZE: ShowWindow(handle, SW_MINIMIZE); break;
-                case SC_MAXIMIZE: ShowWindow(handle, SW_SHOWMAXIMIZED); break;
-                case SC_RESTORE: ShowWindow(handle, SW_RESTORE); break;
-                default: break;
+                case SC_CLOSE:
+                    SendMessageA(handle, WM_CLOSE, 0, 0);
+                    break;
+                case SC_MINIMIZE:
+                    ShowWindow(handle, SW_MINIMIZE);
+                    break;
+                case SC_MAXIMIZE:
+                    ShowWindow(handle, SW_SHOWMAXIMIZED);
+                    break;
+                case SC_RESTORE:
+                    ShowWindow(handle, SW_RESTORE);
+                    break;
+                default:
+                    break;
             }
             return 0;
         case WM_ERASEBKGND:
         case WM_ICONERASEBKGND: {
             HBRUSH brush = aqx::BackgroundBrush(window->classBackground);
-            if (!brush) return 0;
+            if (!brush)
+                return 0;
             RECT client;
             GetClientRect(handle, &client);
             FillRect(reinterpret_cast<HDC>(wParam), &client, brush);
@@ -290,27 +328,35 @@ LRESULT DefWindowProcA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) 
             HICON& slot = wParam == ICON_BIG ? window->bigIcon : window->smallIcon;
             HICON previous = slot;
             slot = reinterpret_cast<HICON>(lParam);
-            if (aqx::IsTopLevel(*window)) aqx::CurrentDisplay().WindowChanged(handle);
+            if (aqx::IsTopLevel(*window))
+                aqx::CurrentDisplay().WindowChanged(handle);
             return reinterpret_cast<LRESULT>(previous);
         }
-        case WM_GETICON: return reinterpret_cast<LRESULT>(wParam == ICON_BIG ? window->bigIcon : window->smallIcon);
+        case WM_GETICON:
+            return reinterpret_cast<LRESULT>(wParam == ICON_BIG ? window->bigIcon
+                                                                : window->smallIcon);
         case WM_SETFONT:
             window->font = reinterpret_cast<HFONT>(wParam);
-            if (LOWORD(static_cast<std::uintptr_t>(lParam))) InvalidateRect(handle, nullptr, TRUE);
+            if (LOWORD(static_cast<std::uintptr_t>(lParam)))
+                InvalidateRect(handle, nullptr, TRUE);
             return 0;
-        case WM_GETFONT: return reinterpret_cast<LRESULT>(window->font);
+        case WM_GETFONT:
+            return reinterpret_cast<LRESULT>(window->font);
         case WM_SETCURSOR:
             if (window->classCursor) {
                 SetCursor(window->classCursor);
                 return TRUE;
             }
-            if (window->parent) return SendMessageA(window->parent, message, wParam, lParam);
+            if (window->parent)
+                return SendMessageA(window->parent, message, wParam, lParam);
             SetCursor(LoadCursorA(nullptr, IDC_ARROW));
             return TRUE;
         case WM_MOUSEWHEEL:
             // Unwanted wheel turns travel up to a parent that may scroll.
             return window->parent ? SendMessageA(window->parent, message, wParam, lParam) : 0;
-        case WM_QUERYDRAGICON: return reinterpret_cast<LRESULT>(window->bigIcon);
-        default: return 0;
+        case WM_QUERYDRAGICON:
+            return reinterpret_cast<LRESULT>(window->bigIcon);
+        default:
+            return 0;
     }
 }

@@ -13,8 +13,8 @@
 #include <map>
 #include <thread>
 
-#include "platform/desktop/desktop_entry.h"
 #include "platform/core/process.h"
+#include "platform/desktop/desktop_entry.h"
 #include "tests/support/pictures.h"
 #include "tests/support/setup_fixture.h"
 

@@ -18,15 +18,17 @@ using aqx::test::WaitUntil;
 using namespace std::chrono_literals;
 
 class SetupX11Test : public aqx::test::X11Session {
-protected:
+  protected:
     void SetUp() override {
         X11Session::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
+        if (IsSkipped() || HasFatalFailure())
+            return;
         m_folder.SetUpFolder();
         // An installer stands in its distribution folder, beside its script.
         fs::create_directories(m_folder.Root() + "/dist");
         fs::copy_file(std::string(AQX_BIN_DIR) + "/setup", m_folder.Root() + "/dist/setup");
-        std::ofstream(m_folder.Root() + "/dist/Setup.ini") << "[General]\nTitle=Acme Setup\nName=Acme\nDestination=C:\\Old\n";
+        std::ofstream(m_folder.Root() + "/dist/Setup.ini")
+            << "[General]\nTitle=Acme Setup\nName=Acme\nDestination=C:\\Old\n";
         ::setenv("AQX_LOG", (m_folder.Root() + "/run.log").c_str(), 1);
     }
     void TearDown() override {
@@ -58,7 +60,8 @@ protected:
             std::string focus = Tool("xdotool", {"getwindowfocus"});
             box = std::strtoul(focus.c_str(), nullptr, 10);
             return box != before &&
-                   Tool("xdotool", {"getwindowname", focus.substr(0, focus.find('\n'))}) == program + "\n";
+                   Tool("xdotool", {"getwindowname", focus.substr(0, focus.find('\n'))}) ==
+                       program + "\n";
         });
         Tool("xdotool", {"key", key});
         return shown ? box : 0;
@@ -74,7 +77,8 @@ protected:
                 ++count;
             return count >= 2;
         }));
-        std::istringstream all(Tool("xdotool", {"search", "--onlyvisible", "--name", "^Acme Setup$"}));
+        std::istringstream all(
+            Tool("xdotool", {"search", "--onlyvisible", "--name", "^Acme Setup$"}));
         for (Window id = 0; all >> id;)
             seen.push_back(id);
     }
@@ -94,10 +98,13 @@ TEST_F(SetupX11Test, KeysAndTypingWalkTheSequence) {
     // The billboard takes the title once the sequence starts; the welcome dialog has it too.
     Window welcome = 0, billboard = 0;
     ASSERT_TRUE(WaitUntil([&] {
-        std::istringstream found(Tool("xdotool", {"search", "--onlyvisible", "--name", "^Acme Setup$"}));
+        std::istringstream found(
+            Tool("xdotool", {"search", "--onlyvisible", "--name", "^Acme Setup$"}));
         std::vector<Window> windows;
-        for (Window id = 0; found >> id;) windows.push_back(id);
-        if (windows.size() < 2) return false;
+        for (Window id = 0; found >> id;)
+            windows.push_back(id);
+        if (windows.size() < 2)
+            return false;
         welcome = std::strtoul(Tool("xdotool", {"getwindowfocus"}).c_str(), nullptr, 10);
         billboard = windows.front() == welcome ? windows.back() : windows.front();
         return std::find(windows.begin(), windows.end(), welcome) != windows.end();
@@ -161,7 +168,8 @@ TEST_F(SetupX11Test, TheRemoverAsksThenRemoves) {
     fs::create_directories(dist + "/Payload");
     std::ofstream(dist + "/Payload/App.txt") << "application";
     std::ofstream(dist + "/Setup.ini")
-        << "[General]\nTitle=Acme Setup\nName=Acme\nCopyMode=1\nDestination=C:\\Acme\n[Copy]\nFrom=Payload\n";
+        << "[General]\nTitle=Acme "
+           "Setup\nName=Acme\nCopyMode=1\nDestination=C:\\Acme\n[Copy]\nFrom=Payload\n";
     Child install(SetupPath(), {"--unattended"}, true);
     ASSERT_EQ(install.WaitExit(), 0) << Log();
     std::string remover = m_folder.Root() + "/drive_c/Acme/uninstall";
@@ -231,10 +239,11 @@ TEST_F(SetupX11Test, TheProgressDialogShowsEachFileAsItGoes) {
                 << text;
         }
     }
-    ASSERT_EQ(aqx::test::RunProcess(std::string(AQX_BIN_DIR) + "/aqx",
-                                    {"create", "-m", "huff", "-C", payload, dist + "/Setup.aqx", "."})
-                  .exitCode,
-              0);
+    ASSERT_EQ(
+        aqx::test::RunProcess(std::string(AQX_BIN_DIR) + "/aqx",
+                              {"create", "-m", "huff", "-C", payload, dist + "/Setup.aqx", "."})
+            .exitCode,
+        0);
     std::ofstream(dist + "/Setup.ini")
         << "[General]\nTitle=Acme Setup\nName=Acme\nCopyMode=0\nDestination=C:\\Acme\n";
     Child setup(SetupPath(), {});
@@ -251,7 +260,7 @@ TEST_F(SetupX11Test, TheProgressDialogShowsEachFileAsItGoes) {
     ASSERT_NE(progress, 0u);
 
     auto previous = XSetErrorHandler(IgnoreXErrors);
-    std::set<int> bars;          // navy pixels of the bar
+    std::set<int> bars;           // navy pixels of the bar
     std::set<std::size_t> names;  // the top third, where the file name is
     int shrinks = 0, last = -1;
     while (!setup.Exited()) {
@@ -282,9 +291,11 @@ TEST_F(SetupX11Test, TheCloseBoxEndsTheRun) {
     ASSERT_TRUE(setup.Started());
     Window welcome = 0;
     ASSERT_TRUE(WaitUntil([&] {
-        std::istringstream found(Tool("xdotool", {"search", "--onlyvisible", "--name", "^Acme Setup$"}));
+        std::istringstream found(
+            Tool("xdotool", {"search", "--onlyvisible", "--name", "^Acme Setup$"}));
         int count = 0;
-        for (Window id = 0; found >> id;) ++count;
+        for (Window id = 0; found >> id;)
+            ++count;
         welcome = std::strtoul(Tool("xdotool", {"getwindowfocus"}).c_str(), nullptr, 10);
         return count >= 2 && welcome != 0;
     }));
@@ -321,7 +332,8 @@ TEST_F(SetupX11Test, AFailureIsShownAndEndsWithItsStatus) {
         EXPECT_TRUE(AnswerMessageBox()) << c.what;
         EXPECT_EQ(setup.WaitExit(), c.status) << c.what;
         EXPECT_NE(Log().find(c.logged), std::string::npos) << c.what << Log();
-        std::ofstream(dist + "/Setup.ini") << "[General]\nTitle=Acme Setup\nName=Acme\nDestination=C:\\Old\n";
+        std::ofstream(dist + "/Setup.ini")
+            << "[General]\nTitle=Acme Setup\nName=Acme\nDestination=C:\\Old\n";
         fs::remove(dist + "/Setup.aqx");
     }
 }

@@ -209,8 +209,8 @@ TEST_F(CodecTest, ReferenceAndFastDecodersAgreeOnHowAnEntryEnds) {
          PackCodes(
              {{a, 9}, {257, 9}, {257, 10}, {257, 11}, {257, 12}, {257, 13}, {257, 14}, {257, 15}}),
          2, ReferenceEnd::badCode, "a"},
-        {"lzw: a definition past the table's last slot", kindLzw, PackCodes(fullDictionary), fullSize,
-         ReferenceEnd::badCode, std::string(fullSize - 1, 'a')},
+        {"lzw: a definition past the table's last slot", kindLzw, PackCodes(fullDictionary),
+         fullSize, ReferenceEnd::badCode, std::string(fullSize - 1, 'a')},
         {"lzss: a match over its own bytes", kindLzss, PackCodes({{0x100 | a, 9}, {0x11, 17}}), 4,
          ReferenceEnd::whole, "aaaa"},
         {"lzss: the end code early", kindLzss, PackCodes({{0x100 | a, 9}, {0, 13}}), 2,

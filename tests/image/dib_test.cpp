@@ -10,8 +10,8 @@
 #include "image/load_image.h"
 #include "platform/gfx/dib_format.h"
 #include "platform/gfx/resource.h"
-#include "tests/support/pictures.h"
 #include "tests/support/gdi_balance.h"
+#include "tests/support/pictures.h"
 
 namespace {
 
@@ -185,8 +185,8 @@ std::string Rle(std::initializer_list<int> bytes) {
 }
 
 TEST_F(DibTest, PixelsAreReadFromTheOffsetTheFileHeaderGives) {
-    const std::vector<std::uint32_t> table = {0x112233, 0x445566, 0x778899, 0xAABBCC,
-                                              0xDDEEFF, 0x010203};
+    const std::vector<std::uint32_t> table = {0x112233, 0x445566, 0x778899,
+                                              0xAABBCC, 0xDDEEFF, 0x010203};
     const std::vector<std::uint32_t> three(table.begin(), table.begin() + 3);
     std::string pixels("\1\2\0\0", 4);
     std::string unset = BitmapFile(3, 1, 8, 3, three, pixels);
@@ -287,15 +287,19 @@ TEST_F(DibTest, RunLengthPicturesThatTheirDataCanMakeStillLoad) {
     const Case cases[] = {
         {"only its end-of-bitmap", 8, Rle({0, 1}), std::vector<std::uint32_t>(8, k)},
         {"a delta over the rest", 8, Rle({2, 1, 0, 2, 1, 1, 1, 1}), {k, k, k, w, w, w, k, k}},
-        {"no end escape after its last row", 8, Rle({4, 1, 0, 0, 0, 3, 1, 0, 1, 0}),
+        {"no end escape after its last row",
+         8,
+         Rle({4, 1, 0, 0, 0, 3, 1, 0, 1, 0}),
          {w, k, w, k, w, w, w, w}},
-        {"RLE4 runs of alternating pixels", 4, Rle({3, 0x10, 0, 0, 4, 0x01, 0, 1}),
+        {"RLE4 runs of alternating pixels",
+         4,
+         Rle({3, 0x10, 0, 0, 4, 0x01, 0, 1}),
          {k, w, k, w, w, k, w, k}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::string path = WriteFile("rle.bmp", BitmapFile(4, 2, c.bits, 2, {0, 0xFFFFFF}, c.data,
-                                                           c.bits == 8 ? 1 : 2));
+        std::string path = WriteFile(
+            "rle.bmp", BitmapFile(4, 2, c.bits, 2, {0, 0xFFFFFF}, c.data, c.bits == 8 ? 1 : 2));
         HBITMAP bitmap = nullptr;
         HPALETTE palette = nullptr;
         ASSERT_TRUE(LoadDibImage(path.c_str(), bitmap, palette));
@@ -340,8 +344,7 @@ TEST_F(DibTest, RunLengthDataMustBeAbleToMakeItsPicture) {
         {"4097 x 4096, nothing but its end-of-bitmap", 4097, 4096, Rle({0, 1}),
          aqx::RunLengthFit::outOfProportion},
         {"8192 x 4096 of one colour", 8192, 4096, solid, aqx::RunLengthFit::fits},
-        {"16384 x 4096 with that data", 16384, 4096, solid,
-         aqx::RunLengthFit::outOfProportion},
+        {"16384 x 4096 with that data", 16384, 4096, solid, aqx::RunLengthFit::outOfProportion},
         {"a delta past the last row", 4, 4, Rle({0, 2, 0, 9}), aqx::RunLengthFit::fits},
         {"ending inside the last row", 4, 3, Rle({0, 0, 0, 0, 2, 1}), aqx::RunLengthFit::fits},
         {"ending two rows short", 4, 3, Rle({2, 1, 0, 0}), aqx::RunLengthFit::endsEarly},

@@ -8,8 +8,8 @@
 
 #include "platform/core/log.h"
 #include "platform/gfx/resource.h"
-#include "tests/support/pictures.h"
 #include "tests/support/gdi_balance.h"
+#include "tests/support/pictures.h"
 
 namespace {
 

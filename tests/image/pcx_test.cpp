@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "platform/gfx/resource.h"
-#include "tests/support/pictures.h"
 #include "tests/support/gdi_balance.h"
+#include "tests/support/pictures.h"
 
 namespace {
 
@@ -185,8 +185,7 @@ TEST_F(PcxTest, HeadersOutsideTheFiveLayoutsAndTheirLimitsAreRefused) {
          -3000},
         {"line longer than the row", with([](Header& h) { h.bytesPerLine = 5; }), -3000},
         {"0 bytes per line", with([](Header& h) { h.bytesPerLine = 0; }), -3000},
-        {"8 bits, line shorter than the width", with([](Header& h) { h.bytesPerLine = 3; }),
-         -3000},
+        {"8 bits, line shorter than the width", with([](Header& h) { h.bytesPerLine = 3; }), -3000},
         {"4 bits packed, line shorter than the width", with([](Header& h) {
              h.bitsPerPixel = 4;
              h.width = 5;

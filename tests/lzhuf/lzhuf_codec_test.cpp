@@ -120,7 +120,8 @@ TEST_F(LzhufCodecTest, AnEmptySourceIsTheEightHeaderBytes) {
     CLzhufCodec codec;
     std::string stream = Convert("", true, codec);
     EXPECT_EQ(stream, std::string("QX10\0\0\0\0", 8));
-    EXPECT_EQ(codec.m_nMode, CodecMode::encoding) << "an empty source returns before the coding ends";
+    EXPECT_EQ(codec.m_nMode, CodecMode::encoding)
+        << "an empty source returns before the coding ends";
     EXPECT_EQ(Unpack(stream), "");
 }
 

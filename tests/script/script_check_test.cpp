@@ -126,10 +126,12 @@ TEST_F(ScriptCheckTest, AnUnreadableScriptIsReported) {
 TEST_F(ScriptCheckTest, ACompressedScriptIsCheckedLikeItsText) {
     WriteFile("plain.ini", "[General]\nTitle = x\nCopyMode=1\n[Del]\n0=a\n2=b\n");
     WriteFile("drive_c/dist/Setup.ini", "");
-    ASSERT_TRUE(CLzhufCodec().ConvertFile("plain.ini", "C:\\dist\\Setup.ini", CodecDirection::encode));
+    ASSERT_TRUE(
+        CLzhufCodec().ConvertFile("plain.ini", "C:\\dist\\Setup.ini", CodecDirection::encode));
     ScriptCheckResult result = CheckSetupScript("C:\\dist\\Setup.ini", "C:\\dist\\");
     ASSERT_TRUE(result.readable);
-    ExpectWarnings(result.warnings, {{2, "blanks around '='"}, {6, "entry 2 is never read"}}, "compressed");
+    ExpectWarnings(result.warnings, {{2, "blanks around '='"}, {6, "entry 2 is never read"}},
+                   "compressed");
 }
 
 TEST_F(ScriptCheckTest, ADamagedCompressedScriptIsUnreadable) {

@@ -101,7 +101,8 @@ TEST_F(SetupScriptTest, ACompressedScriptIsExpandedIntoATemporaryCopyThatIsRemov
     std::filesystem::create_directory(Host("tmp"));
     struct TemporaryFolder {
         explicit TemporaryFolder(const std::string& folder) {
-            if (const char* previous = std::getenv("TMPDIR")) saved = previous;
+            if (const char* previous = std::getenv("TMPDIR"))
+                saved = previous;
             ::setenv("TMPDIR", folder.c_str(), 1);
         }
         ~TemporaryFolder() {
@@ -118,7 +119,8 @@ TEST_F(SetupScriptTest, ACompressedScriptIsExpandedIntoATemporaryCopyThatIsRemov
     ASSERT_TRUE(CLzhufCodec().ConvertFile("plain.ini", "Setup.ini", CodecDirection::encode));
     CSetupScript script;
     EXPECT_TRUE(script.Load("Setup.ini", TRUE));
-    EXPECT_EQ(Contents(script), (Store{{"General", {{"Title", "Packed"}}}, {"Del", {{"0", "C:\\x"}}}}));
+    EXPECT_EQ(Contents(script),
+              (Store{{"General", {{"Title", "Packed"}}}, {"Del", {{"0", "C:\\x"}}}}));
 
     // A script that does not expand whole is no script, and leaves no copy behind.
     WriteFile("cut.ini", ReadFile("Setup.ini").substr(0, 12));

@@ -38,9 +38,6 @@ namespace aqx::test {
 
 using namespace std::chrono_literals;
 
-
-
-
 inline std::string FindProgram(const std::string& name) {
     const char* path = std::getenv("PATH");
     std::stringstream folders(path ? path : "/usr/bin:/bin");

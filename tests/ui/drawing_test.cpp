@@ -194,8 +194,8 @@ TEST(DrawingTest, TheDefaultStyleIsSharedAndHoldsTheDocumentedValues) {
     Canvas styled(5, 5);
     DrawStyledPanel(styled.dc(), copy, {0, 0, 4, 4}, PanelEdge::singleBevel, "", DT_CENTER);
     Canvas direct(5, 5);
-    DrawPanel(direct.dc(), 0, 0, 4, 4, PanelEdge::singleBevel, TRUE, kBlue, kWhite, kGrey, kGrey, kWhite,
-              1, 6, 2, "", kBlack, DT_CENTER, 0, 0, kWhite, 1, 1);
+    DrawPanel(direct.dc(), 0, 0, 4, 4, PanelEdge::singleBevel, TRUE, kBlue, kWhite, kGrey, kGrey,
+              kWhite, 1, 6, 2, "", kBlack, DT_CENTER, 0, 0, kWhite, 1, 1);
     const std::vector<std::pair<COLORREF, char>> legend{
         {kBlack, 'K'}, {kBlue, 'B'}, {kWhite, 'W'}, {kGrey, 'G'}};
     EXPECT_EQ(styled.Picture(legend), direct.Picture(legend));
@@ -223,14 +223,15 @@ TEST(DrawingTest, EveryPrimitiveLeavesTheObjectsAsItFoundThem) {
         {"DrawPanel",
          [](HDC dc) {
              for (int style = 0; style < 5; ++style) {
-                 DrawPanel(dc, 0, 0, 39, 29, static_cast<PanelEdge>(style), TRUE, kSilver, kWhite, kGrey, kGrey, kWhite, 2,
-                           3, 2, "OK", kBlack, DT_CENTER | DT_VCENTER | DT_SINGLELINE, 1, 1, kWhite,
-                           1, 1);
+                 DrawPanel(dc, 0, 0, 39, 29, static_cast<PanelEdge>(style), TRUE, kSilver, kWhite,
+                           kGrey, kGrey, kWhite, 2, 3, 2, "OK", kBlack,
+                           DT_CENTER | DT_VCENTER | DT_SINGLELINE, 1, 1, kWhite, 1, 1);
              }
          }},
         {"DrawStyledPanel",
          [](HDC dc) {
-             DrawStyledPanel(dc, *GetDefaultPanelStyle(), {0, 0, 39, 29}, PanelEdge::doubleBevel, "OK", DT_CENTER);
+             DrawStyledPanel(dc, *GetDefaultPanelStyle(), {0, 0, 39, 29}, PanelEdge::doubleBevel,
+                             "OK", DT_CENTER);
          }},
     };
     Canvas canvas(40, 30);

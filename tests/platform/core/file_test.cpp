@@ -14,11 +14,12 @@ namespace fs = std::filesystem;
 
 class FileTest : public TempFolderTest {
   protected:
-        // Files in the folder that no test made on purpose: temporary leftovers.
+    // Files in the folder that no test made on purpose: temporary leftovers.
     std::size_t CountLeftovers(const std::string& folder) const {
         std::size_t count = 0;
         for (const auto& entry : fs::directory_iterator(folder))
-            if (entry.path().filename().string().starts_with(".~")) ++count;
+            if (entry.path().filename().string().starts_with(".~"))
+                ++count;
         return count;
     }
 };

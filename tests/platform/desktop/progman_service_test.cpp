@@ -6,10 +6,10 @@
 #include <filesystem>
 
 #include "platform/core/change_hook.h"
-#include "platform/desktop/dde.h"
-#include "platform/desktop/desktop_entry.h"
 #include "platform/core/path.h"
 #include "platform/core/process.h"
+#include "platform/desktop/dde.h"
+#include "platform/desktop/desktop_entry.h"
 #include "platform/desktop/progman_command.h"
 #include "tests/support/desktop_fixture.h"
 #include "tests/support/pictures.h"

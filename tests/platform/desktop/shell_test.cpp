@@ -15,10 +15,10 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/core/path.h"
 #include "platform/desktop/launch.h"
 #include "platform/desktop/mime.h"
 #include "platform/desktop/sound.h"
-#include "platform/core/path.h"
 #include "tests/support/desktop_fixture.h"
 
 namespace {

@@ -17,7 +17,7 @@ constexpr std::uint32_t kProbeColor = 0x209040;
 constexpr int kClientX = 64, kClientY = 62, kClientWidth = 492, kClientHeight = 374;
 
 class X11DisplayTest : public aqx::test::X11Session {
-protected:
+  protected:
     static std::string Probe() { return X11_PROBE_PATH; }
 };
 

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/gui/dialog.h"
 #include "platform/display/backends.h"
 #include "platform/gfx/resource.h"
+#include "platform/gui/dialog.h"
 #include "platform/gui/window.h"
 
 namespace {

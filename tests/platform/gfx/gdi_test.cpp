@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/pictures.h"
 #include "tests/support/gdi_balance.h"
+#include "tests/support/pictures.h"
 
 namespace {
 

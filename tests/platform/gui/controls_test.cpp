@@ -1,9 +1,9 @@
 // The standard controls, driven through messages and through input.
 #include <gtest/gtest.h>
 
-#include "platform/gui/dialog.h"
 #include "platform/display/headless.h"
 #include "platform/gfx/sysdraw.h"
+#include "platform/gui/dialog.h"
 #include "platform/gui/window_internal.h"
 #include "tests/support/headless_fixture.h"
 
@@ -13,26 +13,29 @@ using aqx::test::HeadlessTest;
 namespace headless = aqx::headless;
 
 class ControlsTest : public HeadlessTest {
-protected:
+  protected:
     void SetUp() override {
         HeadlessTest::SetUp();
         WNDCLASSA host{};
         host.lpfnWndProc = HostProc;
         host.lpszClassName = "ControlsHost";
-        host.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<std::uintptr_t>(COLOR_BTNFACE + 1));
+        host.hbrBackground =
+            reinterpret_cast<HBRUSH>(static_cast<std::uintptr_t>(COLOR_BTNFACE + 1));
         RegisterClassA(&host);
-        m_host = CreateWindowExA(0, "ControlsHost", "Host", WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 0, 400, 300, nullptr,
-                                 nullptr, nullptr, nullptr);
+        m_host = CreateWindowExA(0, "ControlsHost", "Host", WS_POPUP | WS_CAPTION | WS_VISIBLE, 0,
+                                 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
         g_events.clear();
     }
     void TearDown() override {
         DestroyWindow(m_host);
         HeadlessTest::TearDown();
     }
-    HWND Make(const char* className, const char* text, DWORD style, int id, RECT rect = {10, 10, 110, 40}) {
-        return CreateWindowExA(0, className, text, WS_CHILD | WS_VISIBLE | style, rect.left, rect.top,
-                               rect.right - rect.left, rect.bottom - rect.top, m_host,
-                               reinterpret_cast<HMENU>(static_cast<std::intptr_t>(id)), nullptr, nullptr);
+    HWND Make(const char* className, const char* text, DWORD style, int id,
+              RECT rect = {10, 10, 110, 40}) {
+        return CreateWindowExA(0, className, text, WS_CHILD | WS_VISIBLE | style, rect.left,
+                               rect.top, rect.right - rect.left, rect.bottom - rect.top, m_host,
+                               reinterpret_cast<HMENU>(static_cast<std::intptr_t>(id)), nullptr,
+                               nullptr);
     }
 
     // WM_COMMAND and WM_DRAWITEM as the host heard them.
@@ -45,10 +48,12 @@ protected:
     };
     static inline std::vector<Event> g_events;
     static LRESULT HostProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-        if (message == WM_COMMAND) g_events.push_back({message, LOWORD(wParam), HIWORD(wParam), 0});
+        if (message == WM_COMMAND)
+            g_events.push_back({message, LOWORD(wParam), HIWORD(wParam), 0});
         if (message == WM_DRAWITEM) {
             auto* item = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
-            g_events.push_back({message, static_cast<int>(item->CtlID), static_cast<int>(item->itemAction), item->itemState});
+            g_events.push_back({message, static_cast<int>(item->CtlID),
+                                static_cast<int>(item->itemAction), item->itemState});
             return TRUE;
         }
         return DefWindowProcA(window, message, wParam, lParam);
@@ -71,7 +76,8 @@ TEST_F(ControlsTest, CheckBoxesToggleAndRadioButtonsStayWithinTheirGroup) {
     HWND check = Make("BUTTON", "Check", BS_AUTOCHECKBOX | WS_TABSTOP, 1, {10, 10, 110, 30});
     HWND first = Make("BUTTON", "One", BS_AUTORADIOBUTTON | WS_GROUP, 2, {10, 40, 110, 60});
     HWND second = Make("BUTTON", "Two", BS_AUTORADIOBUTTON, 3, {10, 70, 110, 90});
-    HWND other = Make("BUTTON", "Other group", BS_AUTORADIOBUTTON | WS_GROUP, 4, {10, 100, 110, 120});
+    HWND other =
+        Make("BUTTON", "Other group", BS_AUTORADIOBUTTON | WS_GROUP, 4, {10, 100, 110, 120});
     headless::Click(check);
     aqx::PumpPending();
     EXPECT_EQ(SendMessageA(check, BM_GETCHECK, 0, 0), BST_CHECKED);
@@ -117,7 +123,8 @@ TEST_F(ControlsTest, OwnerDrawnButtonsHearPressReleaseAndFocus) {
 
 TEST_F(ControlsTest, ListBoxSelectsByKeysAndTellsOfDoubleClicks) {
     HWND list = Make("LISTBOX", "", LBS_NOTIFY | WS_TABSTOP, 5, {10, 10, 200, 200});
-    for (const char* item : {"..", "Alpha", "Beta", "Gamma"}) SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+    for (const char* item : {"..", "Alpha", "Beta", "Gamma"})
+        SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
     SetFocus(list);
     headless::PressKey(VK_DOWN);
     headless::PressKey(VK_DOWN);
@@ -137,8 +144,10 @@ TEST_F(ControlsTest, ListBoxSelectsByKeysAndTellsOfDoubleClicks) {
 
 TEST_F(ControlsTest, MultiLineEditScrollsByWheelKeysAndBar) {
     std::string text;
-    for (int i = 0; i < 100; ++i) text += "line " + std::to_string(i) + (i % 2 ? "\r\n" : "\n");
-    HWND edit = Make("EDIT", text.c_str(), ES_MULTILINE | ES_READONLY | WS_VSCROLL | WS_TABSTOP, 1009, {0, 0, 300, 200});
+    for (int i = 0; i < 100; ++i)
+        text += "line " + std::to_string(i) + (i % 2 ? "\r\n" : "\n");
+    HWND edit = Make("EDIT", text.c_str(), ES_MULTILINE | ES_READONLY | WS_VSCROLL | WS_TABSTOP,
+                     1009, {0, 0, 300, 200});
     EXPECT_EQ(SendMessageA(edit, EM_GETLINECOUNT, 0, 0), 101);
     SetFocus(edit);
     headless::PressKey(VK_NEXT);
@@ -168,13 +177,16 @@ TEST_F(ControlsTest, TimersFireAfterPaintingAndOnlyUntilKilled) {
     order.clear();
     WNDCLASSA recorder{};
     recorder.lpfnWndProc = [](HWND window, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
-        if (message == WM_PAINT || message == WM_TIMER) order.push_back(message);
-        if (message == WM_TIMER && order.size() >= 4) KillTimer(window, 987);
+        if (message == WM_PAINT || message == WM_TIMER)
+            order.push_back(message);
+        if (message == WM_TIMER && order.size() >= 4)
+            KillTimer(window, 987);
         return DefWindowProcA(window, message, wParam, lParam);
     };
     recorder.lpszClassName = "Recorder";
     RegisterClassA(&recorder);
-    HWND window = CreateWindowExA(0, "Recorder", "R", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+    HWND window = CreateWindowExA(0, "Recorder", "R", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr,
+                                  nullptr, nullptr, nullptr);
     SetTimer(window, 987, 10, nullptr);
     DWORD start = headless::Now();
     for (int i = 0; i < 10; ++i) {

@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "platform/gui/dialog.h"
 #include "platform/display/headless.h"
+#include "platform/gui/dialog.h"
 #include "platform/gui/window_internal.h"
 #include "tests/support/headless_fixture.h"
 
@@ -26,8 +26,10 @@ DialogTemplate DestinationLike() {
     dialog.fontName = "MS Sans Serif";
     dialog.items = {
         {"STATIC", "&Folder:", -1, WS_VISIBLE, 0, 17, 5, 160, 8},
-        {"EDIT", "C:\\Old", kEdit, WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, 3, 18, 169, 12},
-        {"BUTTON", "&Continue", IDOK, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 61, 38, 50, 14},
+        {"EDIT", "C:\\Old", kEdit, WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, 3,
+         18, 169, 12},
+        {"BUTTON", "&Continue", IDOK, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 61, 38, 50,
+         14},
         {"BUTTON", "&Exit", IDCANCEL, WS_VISIBLE | WS_TABSTOP, 0, 117, 38, 50, 14},
         {"BUTTON", "&Browse....", kBrowse, WS_VISIBLE | WS_TABSTOP, 0, 175, 18, 50, 12},
     };
@@ -42,7 +44,8 @@ struct Heard {
 Heard* g_heard = nullptr;
 
 std::intptr_t RecordingProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
-    if (message != WM_COMMAND || HIWORD(wParam) != BN_CLICKED) return FALSE;
+    if (message != WM_COMMAND || HIWORD(wParam) != BN_CLICKED)
+        return FALSE;
     int id = LOWORD(wParam);
     g_heard->commands.push_back(id);
     if (id == IDOK || id == IDCANCEL) {
@@ -53,7 +56,7 @@ std::intptr_t RecordingProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
 }
 
 class DialogTest : public HeadlessTest {
-protected:
+  protected:
     std::intptr_t Run(const DialogTemplate& dialog, HWND owner = nullptr) {
         g_heard = &m_heard;
         return DialogBoxIndirectParamA(nullptr, &dialog, owner, RecordingProc, 0);
@@ -66,7 +69,8 @@ TEST_F(DialogTest, OpensOnTheFirstTabStopWithItsTextSelectedAndTypingReplacesIt)
         HWND edit = GetDlgItem(dialog, kEdit);
         EXPECT_EQ(GetFocus(), edit);
         DWORD from = 9, to = 9;
-        SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+        SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&from),
+                     reinterpret_cast<LPARAM>(&to));
         EXPECT_EQ(from, 0u);
         EXPECT_EQ(to, 6u);
         headless::Type("D:\\New Dir");
@@ -87,7 +91,12 @@ TEST_F(DialogTest, KeysReachTheRightControls) {
     };
     const Case cases[] = {
         {"Esc cancels", [] { headless::PressKey(VK_ESCAPE); }, {IDCANCEL}},
-        {"Alt+letter presses", [] { headless::PressKey('B', false, false, true); headless::PressKey(VK_ESCAPE); }, {kBrowse, IDCANCEL}},
+        {"Alt+letter presses",
+         [] {
+             headless::PressKey('B', false, false, true);
+             headless::PressKey(VK_ESCAPE);
+         },
+         {kBrowse, IDCANCEL}},
         {"Tab then Space presses the next button",
          [] {
              headless::PressKey(VK_TAB);
@@ -101,7 +110,12 @@ TEST_F(DialogTest, KeysReachTheRightControls) {
              headless::PressKey(VK_ESCAPE);
          },
          {kBrowse, IDCANCEL}},
-        {"a letter alone acts on a focused button", [] { headless::PressKey(VK_TAB); headless::PressKey('E'); }, {IDCANCEL}},
+        {"a letter alone acts on a focused button",
+         [] {
+             headless::PressKey(VK_TAB);
+             headless::PressKey('E');
+         },
+         {IDCANCEL}},
         {"Alt on a label focuses the control after it",
          [] {
              headless::PressKey(VK_TAB);
@@ -122,7 +136,10 @@ TEST_F(DialogTest, TheCloseBoxAndAClickCountLikeTheirButtons) {
     headless::AddStep(OnWindow("Pick", [](HWND dialog) { headless::CloseBox(dialog); }));
     EXPECT_EQ(Run(DestinationLike()), IDCANCEL);
     m_heard = {};
-    headless::AddStep(OnWindow("Pick", [](HWND dialog) { headless::ClickControl(dialog, kBrowse); headless::ClickControl(dialog, IDOK); }));
+    headless::AddStep(OnWindow("Pick", [](HWND dialog) {
+        headless::ClickControl(dialog, kBrowse);
+        headless::ClickControl(dialog, IDOK);
+    }));
     EXPECT_EQ(Run(DestinationLike()), IDOK);
     EXPECT_EQ(m_heard.commands, (std::vector<int>{kBrowse, IDOK}));
 }
@@ -132,8 +149,8 @@ TEST_F(DialogTest, AModalDialogDisablesItsOwnerAndIsCentredOnIt) {
     owner.lpfnWndProc = DefWindowProcA;
     owner.lpszClassName = "TestOwner";
     RegisterClassA(&owner);
-    HWND billboard = CreateWindowExA(0, "TestOwner", "Owner", WS_POPUP | WS_CAPTION | WS_VISIBLE, 100, 100, 600, 400,
-                                     nullptr, nullptr, nullptr, nullptr);
+    HWND billboard = CreateWindowExA(0, "TestOwner", "Owner", WS_POPUP | WS_CAPTION | WS_VISIBLE,
+                                     100, 100, 600, 400, nullptr, nullptr, nullptr, nullptr);
     headless::AddStep(OnWindow("Pick", [&](HWND dialog) {
         EXPECT_FALSE(IsWindowEnabled(billboard));
         EXPECT_EQ(GetWindow(dialog, GW_OWNER), billboard);
@@ -182,7 +199,8 @@ TEST_F(DialogTest, PaintingLeavesNoGdiObjectsBehind) {
         headless::PressKey(VK_ESCAPE);
     }));
     Run(DestinationLike());
-    EXPECT_EQ(aqx::GetGdiObjectCounts(), before) << aqx::DescribeGdiObjectCounts(aqx::GetGdiObjectCounts());
+    EXPECT_EQ(aqx::GetGdiObjectCounts(), before)
+        << aqx::DescribeGdiObjectCounts(aqx::GetGdiObjectCounts());
 }
 
 }  // namespace
