@@ -45,6 +45,7 @@ constexpr const char* kHelp =
     "  --accept-license    accept the license agreement (without it the run stops, status 3)\n"
     "  --no-run            do not start the installed program at the end\n"
     "  --screenshots=DIR   save a PNG of each dialog into DIR\n"
+    "  (--destination PATH and --screenshots DIR work as well)\n"
     "\n"
     "  --repair[=DESTINATION]\n"
     "                      put back the files of this distribution's product that are\n"

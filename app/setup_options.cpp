@@ -18,10 +18,20 @@ bool ParseSetupArguments(int argc, char** argv, SetupOptions& options, std::stri
     int modes = 0;
     for (int i = 1; i < argc; ++i) {
         std::string_view argument = argv[i];
+        // "--option=VALUE" or "--option VALUE", as users of other programs type them; false
+        // with an error for the option last, with no value after it.
+        bool missingValue = false;
         auto valueOf = [&](std::string_view option, std::string& value) {
-            if (argument.substr(0, option.size()) != option)
+            if (argument == option) {
+                missingValue = i + 1 >= argc;
+                if (!missingValue)
+                    value = argv[++i];
+                return true;
+            }
+            if (argument.size() <= option.size() || argument.substr(0, option.size()) != option ||
+                argument[option.size()] != '=')
                 return false;
-            value = argument.substr(option.size());
+            value = argument.substr(option.size() + 1);
             return true;
         };
         // --repair and --uninstall name their folder with "=", or not at all.
@@ -58,9 +68,14 @@ bool ParseSetupArguments(int argc, char** argv, SetupOptions& options, std::stri
         } else if (argument == "--no-run") {
             options.startProgram = false;
             installOption = true;
-        } else if (valueOf("--destination=", options.destination)) {
+        } else if (valueOf("--destination", options.destination)) {
+            // An empty one is the installation's to refuse, as an empty edit box would be.
             options.hasDestination = installOption = true;
-        } else if (valueOf("--screenshots=", options.screenshotFolder)) {
+            if (missingValue) {
+                error = "--destination needs a folder";
+                return false;
+            }
+        } else if (valueOf("--screenshots", options.screenshotFolder)) {
             installOption = true;
             if (options.screenshotFolder.empty()) {
                 error = "--screenshots needs a folder";

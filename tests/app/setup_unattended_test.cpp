@@ -107,6 +107,14 @@ TEST_F(SetupUnattendedTest, TreeCopyIntoTheDestinationGiven) {
     EXPECT_EQ(ReadFile("drive_c/Chosen Place/sub/b.txt"), "b");
     EXPECT_FALSE(Exists("drive_c/Default"));
     EXPECT_NE(run.out.find("installed C:\\Chosen Place\\a.txt\n"), std::string::npos) << run.out;
+
+    // The value may follow as the next argument too; without one it is an error.
+    ProcessResult spaced = RunSetup({"--destination", "C:\\Other Place", "--no-run"});
+    ASSERT_EQ(spaced.exitCode, 0) << spaced.out << spaced.err;
+    EXPECT_EQ(ReadFile("drive_c/Other Place/sub/b.txt"), "b");
+    ProcessResult refused = RunSetup({"--no-run", "--destination"});
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_NE(refused.err.find("--destination needs a folder"), std::string::npos) << refused.err;
 }
 
 TEST_F(SetupUnattendedTest, TheLicenseMustBeAccepted) {
