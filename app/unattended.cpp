@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
 
 #include "app/run_log.h"
 #include "app/say.h"
@@ -104,10 +105,13 @@ class Answerer {
         std::snprintf(name, sizeof name, "%02d-%s.png", ++m_shots, ShotName(window));
         std::string path = m_options.screenshotFolder + "/" + name;
         std::string error;
+        // The pictures are a by-product: the installation stands without them.
         if (!headless::SaveScreenshot(path, &error)) {
-            m_screenshotFailed = true;
-            aqx::Log(aqx::LogLevel::error, "cannot save the screenshot %s: %s", path.c_str(),
+            aqx::Log(aqx::LogLevel::warning, "cannot save the screenshot %s: %s", path.c_str(),
                      error.c_str());
+            if (!std::exchange(m_screenshotFailed, true))
+                Say(stderr, "warning: cannot save screenshots into " + m_options.screenshotFolder +
+                                ": " + error);
         }
     }
     static const char* ShotName(HWND window) {

@@ -108,6 +108,15 @@ TEST_F(SetupUnattendedTest, TreeCopyIntoTheDestinationGiven) {
     EXPECT_FALSE(Exists("drive_c/Default"));
     EXPECT_NE(run.out.find("installed C:\\Chosen Place\\a.txt\n"), std::string::npos) << run.out;
 
+    // Screenshots that cannot be saved (their folder would be under a file) are a warning.
+    WriteFile("a-file", "");
+    ProcessResult unshot =
+        RunSetup({"--destination=C:\\Shot Place", "--no-run", "--screenshots=" + Host("a-file/x")});
+    ASSERT_EQ(unshot.exitCode, 0) << unshot.out << unshot.err;
+    EXPECT_EQ(ReadFile("drive_c/Shot Place/sub/b.txt"), "b");
+    EXPECT_NE(unshot.err.find("warning: cannot save screenshots into"), std::string::npos)
+        << unshot.err;
+
     // The value may follow as the next argument too; without one it is an error.
     ProcessResult spaced = RunSetup({"--destination", "C:\\Other Place", "--no-run"});
     ASSERT_EQ(spaced.exitCode, 0) << spaced.out << spaced.err;
