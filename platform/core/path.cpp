@@ -177,11 +177,9 @@ std::optional<std::string> DriveRoot(char letter) {
     } else {
         return std::nullopt;
     }
-    // A drive is always there, as on Windows: its root is made on first use, and C: has the
-    // folder that programs are installed into.
+    // A drive is always there, as on Windows: its root is made on first use. Nothing is made
+    // inside it before an installation starts, so a user who leaves early leaves no trace.
     EnsureFolder(root);
-    if (letter == 'C')
-        EnsureFolder(root + "/Program Files");
     return root;
 }
 

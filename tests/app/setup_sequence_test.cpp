@@ -259,6 +259,9 @@ TEST_F(SetupSequenceTest, EveryWayOutOfADialogEndsTheSequence) {
         EXPECT_EQ(headless::PendingSteps(), 0u) << c.name;
         EXPECT_EQ(Destination(), c.script.find("Destination") != std::string::npos ? "C:\\X" : "")
             << c.name;
+        // Leaving makes nothing on drive C: (the distribution there is the test's own).
+        for (const auto& entry : fs::directory_iterator(m_driveC))
+            EXPECT_EQ(entry.path().filename(), "dist") << c.name;
     }
 }
 
