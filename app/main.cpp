@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
         return kExitUsage;
     }
     bool quiet = options.mode == SetupMode::recover || options.mode == SetupMode::listInstalled;
-    bool display = !options.unattended && !quiet && aqx::X11Available();
+    bool display = !options.unattended && !quiet && aqx::UserDisplayAvailable();
     if (!HasHome(display))
         return kExitUsage;
     if (display)
@@ -149,8 +149,9 @@ int main(int argc, char** argv) {
     if (!display) {
         std::fprintf(
             stderr,
-            "setup: there is no display to show the installation on (DISPLAY is not set or "
-            "the X server cannot be reached); setup --unattended installs without one\n");
+            "setup: there is no display to show the installation on (DISPLAY is not set, the "
+            "X server cannot be reached, or AQX_DISPLAY=headless); setup --unattended installs "
+            "without one\n");
         return kExitUsage;
     }
     StartRunLog();

@@ -49,7 +49,6 @@ int SaveScreenshot(const std::string& path) {
         headless::ClickControl(dialog, IDCANCEL);
         return true;
     });
-    aqx::OpenDisplay();
     CButtonGallery gallery;
     gallery.DoModal();
     if (!saved) {
@@ -76,11 +75,11 @@ int main(int argc, char** argv) {
     }
     if (!screenshot.empty())
         return SaveScreenshot(screenshot);
-    if (!aqx::X11Available()) {
+    if (!aqx::UserDisplayAvailable()) {
         std::fprintf(stderr,
                      "aqx-buttons: there is no display to show the gallery on (DISPLAY is not "
-                     "set or the X server cannot be reached); --screenshot=FILE.png draws it "
-                     "without one\n");
+                     "set, the X server cannot be reached, or AQX_DISPLAY=headless); "
+                     "--screenshot=FILE.png draws it without one\n");
         return kExitUsage;
     }
     aqx::OpenDisplay();

@@ -5,10 +5,14 @@
 
 namespace aqx {
 
-Display& OpenDisplay() {
+bool UserDisplayAvailable() {
     const char* wanted = std::getenv("AQX_DISPLAY");
     bool headless = wanted && std::string_view(wanted) == "headless";
-    SetDisplay(!headless && X11Available() ? MakeX11Display() : MakeHeadlessDisplay());
+    return !headless && X11Available();
+}
+
+Display& OpenDisplay() {
+    SetDisplay(UserDisplayAvailable() ? MakeX11Display() : MakeHeadlessDisplay());
     return CurrentDisplay();
 }
 

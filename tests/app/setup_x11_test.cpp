@@ -7,6 +7,7 @@
 #include <set>
 #include <thread>
 
+#include "tests/support/run_process.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/x11_session.h"
 
@@ -336,6 +337,16 @@ TEST_F(SetupX11Test, AFailureIsShownAndEndsWithItsStatus) {
             << "[General]\nTitle=Acme Setup\nName=Acme\nDestination=C:\\Old\n";
         fs::remove(dist + "/Setup.aqx");
     }
+}
+
+// The headless display shows nothing and has no one to answer its dialogs: asked for without
+// --unattended, it is no display, never a declined license.
+TEST_F(SetupX11Test, AHeadlessDisplayIsRefusedWithoutUnattended) {
+    aqx::test::BackgroundProcess setup(SetupPath(), {}, {"AQX_DISPLAY=headless"});
+    aqx::test::ProcessResult run = setup.Wait(60);
+    EXPECT_EQ(run.exitCode, 2) << run.err;
+    EXPECT_NE(run.err.find("setup --unattended"), std::string::npos) << run.err;
+    EXPECT_TRUE(fs::is_empty(m_folder.Root() + "/drive_c"));
 }
 
 }  // namespace

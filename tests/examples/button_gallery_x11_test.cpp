@@ -2,6 +2,8 @@
 // reaches the parent, holding an auto-repeat button repeats until it is let go, a check box
 // takes its click, and Close ends the program. Where each button lies is read from the same
 // dialog laid out here on the headless display.
+#include <unistd.h>
+
 #include <map>
 #include <thread>
 
@@ -88,6 +90,23 @@ TEST_F(ButtonGalleryX11Test, TheMouseHoversHoldsChecksAndCloses) {
     moveTo(IDCANCEL);
     Tool("xdotool", {"click", "1"});
     EXPECT_EQ(gallery.WaitExit(), 0) << gallery.Output();
+}
+
+// With a display at hand, the screenshot run still draws off screen, and the headless display
+// is no display for a user: nobody could answer the gallery there.
+TEST_F(ButtonGalleryX11Test, TheHeadlessDisplayIsForScreenshotsOnly) {
+    std::string picture = ::testing::TempDir() + "gallery-on-x11.png";
+    aqx::test::BackgroundProcess screenshot(aqx::test::ToolPath("aqx-buttons"),
+                                            {"--screenshot=" + picture});
+    aqx::test::ProcessResult shot = screenshot.Wait(60);
+    EXPECT_EQ(shot.exitCode, 0) << shot.err;
+    EXPECT_EQ(::unlink(picture.c_str()), 0);
+
+    aqx::test::BackgroundProcess headless(aqx::test::ToolPath("aqx-buttons"), {},
+                                          {"AQX_DISPLAY=headless"});
+    aqx::test::ProcessResult refused = headless.Wait(60);
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_NE(refused.err.find("AQX_DISPLAY=headless"), std::string::npos) << refused.err;
 }
 
 }  // namespace
