@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/gui/control_common.h"
+#include "platform/gui/dialog.h"
 
 namespace aqx {
 namespace {
@@ -325,6 +326,8 @@ LRESULT ButtonProc(HWND button, UINT message, WPARAM wParam, LPARAM lParam) {
                 SetPushed(button, false);
             }
             Redraw(button, ODA_FOCUS);
+            if (message == WM_SETFOCUS)
+                NoteDialogFocus(button);
             return 0;
         case WM_ENABLE:
             InvalidateRect(button, nullptr, FALSE);
