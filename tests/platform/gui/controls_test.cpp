@@ -172,6 +172,80 @@ TEST_F(ControlsTest, MultiLineEditScrollsByWheelKeysAndBar) {
     EXPECT_EQ(GetWindowTextString(edit), text);
 }
 
+// Whether a row of the control's pixels holds text: a pixel much darker than the face.
+bool RowHasText(const aqx::Surface& shot, const RECT& control, int y) {
+    for (int x = control.left + 4; x < control.right - 20; ++x) {
+        std::uint32_t pixel = shot.At(x, y);
+        if (((pixel >> 16) & 0xFF) + ((pixel >> 8) & 0xFF) + (pixel & 0xFF) < 3 * 0x60)
+            return true;
+    }
+    return false;
+}
+
+TEST_F(ControlsTest, AMultiLineEditWithoutAHorizontalBarWrapsItsLines) {
+    std::string paragraph;
+    for (int i = 0; i < 60; ++i)
+        paragraph += "word" + std::to_string(i) + " ";
+    const std::string longWord(200, 'W');
+    const std::string text = paragraph + "\r\n" + longWord + "\r\nend";
+    const DWORD license = ES_MULTILINE | ES_READONLY | ES_AUTOHSCROLL | WS_VSCROLL | WS_TABSTOP;
+    HWND edit = Make("EDIT", text.c_str(), license, 1009, {0, 0, 300, 120});
+    int lines = static_cast<int>(SendMessageA(edit, EM_GETLINECOUNT, 0, 0));
+    ASSERT_GT(lines, 6);
+    std::size_t longWordAt = paragraph.size() + 2;
+    for (int line = 1; line < lines; ++line) {
+        auto start = static_cast<std::size_t>(SendMessageA(edit, EM_LINEINDEX, line, 0));
+        ASSERT_GT(start, 0u);
+        if (start < paragraph.size()) {
+            EXPECT_EQ(text[start - 1], ' ') << "a word split at " << start;
+        }
+        if (start > longWordAt && start < longWordAt + longWord.size()) {
+            EXPECT_EQ(text[start - 1], 'W') << "the long word is cut where the box ends";
+        }
+    }
+    EXPECT_EQ(SendMessageA(edit, EM_LINEINDEX, lines - 1, 0),
+              static_cast<LRESULT>(text.size() - 3));
+
+    // A lone paragraph goes on in the second row, where unwrapped it leaves the row empty.
+    HWND shown = Make("EDIT", paragraph.c_str(), license, 1011, {0, 125, 300, 195});
+    HWND sideways = Make("EDIT", paragraph.c_str(), license | WS_HSCROLL, 1012, {0, 200, 300, 270});
+    EXPECT_EQ(SendMessageA(sideways, EM_GETLINECOUNT, 0, 0), 1);
+    aqx::PumpPending();
+    aqx::Surface shot = headless::WindowShot(m_host);
+    HDC dc = GetDC(edit);
+    HGDIOBJ previous = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    TEXTMETRICA metrics{};
+    GetTextMetricsA(dc, &metrics);
+    SelectObject(dc, previous);
+    ReleaseDC(edit, dc);
+    auto textOnSecondRow = [&](HWND control) {
+        RECT host, rect;
+        GetWindowRect(m_host, &host);
+        GetWindowRect(control, &rect);
+        OffsetRect(&rect, -host.left, -host.top);
+        int second = rect.top + 2 + metrics.tmHeight;
+        for (int y = second; y < second + metrics.tmHeight; ++y)
+            if (RowHasText(shot, rect, y))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(textOnSecondRow(shown));
+    EXPECT_FALSE(textOnSecondRow(sideways));
+
+    // The bar's range is the wrapped lines: the end shows the last one, and a click on the
+    // second row lands in the second wrapped line.
+    SetFocus(edit);
+    headless::PressKey(VK_END, false, true);
+    aqx::PumpPending();
+    int visible = (120 - 4) / metrics.tmHeight;
+    EXPECT_EQ(SendMessageA(edit, EM_GETFIRSTVISIBLELINE, 0, 0), lines - visible);
+    headless::PressKey(VK_HOME, false, true);
+    headless::MouseDown(m_host, {4, 2 + metrics.tmHeight + 2});
+    headless::MouseUp(m_host, {4, 2 + metrics.tmHeight + 2});
+    aqx::PumpPending();
+    EXPECT_EQ(SendMessageA(edit, EM_GETSEL, 0, 0) & 0xFFFF, SendMessageA(edit, EM_LINEINDEX, 1, 0));
+}
+
 TEST_F(ControlsTest, TimersFireAfterPaintingAndOnlyUntilKilled) {
     static std::vector<UINT> order;
     order.clear();
