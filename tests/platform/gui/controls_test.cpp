@@ -142,6 +142,111 @@ TEST_F(ControlsTest, ListBoxSelectsByKeysAndTellsOfDoubleClicks) {
     EXPECT_EQ(g_events.back().code, LBN_DBLCLK);
 }
 
+TEST_F(ControlsTest, ListBoxTypeAheadMatchesWhatWasTypedInQuickSuccession) {
+    HWND list = Make("LISTBOX", "", LBS_NOTIFY | WS_TABSTOP, 5, {10, 10, 200, 200});
+    for (const char* item :
+         {"..", "Program Files", "ProgramData", "Projects", "Public", "pub", "Users", "[C:]"})
+        SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+    // Each case starts on the first item after a pause; "+" is a pause of over a second.
+    struct Case {
+        const char* typed;
+        const char* selected;
+    };
+    const Case cases[] = {
+        {"p", "Program Files"},
+        {"PROGRAMD", "ProgramData"},
+        {"proj", "Projects"},
+        {"pu", "Public"},
+        {"pub", "Public"},
+        {"u", "Users"},
+        {"[", "[C:]"},
+        {"pro+j", "Program Files"},  // after the pause "j" matches nothing: no move
+        {"p+p", "ProgramData"},      // the same letter after a pause steps on
+        {"ppp", "Projects"},         // and so does a quick repetition that matches nothing
+        {"prx", "Program Files"},    // a prefix that matches nothing leaves the selection
+    };
+    SetFocus(list);
+    for (const auto& c : cases) {
+        SendMessageA(list, LB_SETCURSEL, 0, 0);
+        headless::AdvanceClock(2000);
+        for (const char* at = c.typed; *at; ++at) {
+            if (*at == '+') {
+                headless::AdvanceClock(1100);
+                continue;
+            }
+            headless::Type(std::string(1, *at));
+            aqx::PumpPending();
+            headless::AdvanceClock(300);
+        }
+        char text[64] = {};
+        SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(SendMessageA(list, LB_GETCURSEL, 0, 0)),
+                     reinterpret_cast<LPARAM>(text));
+        EXPECT_STREQ(text, c.selected) << c.typed;
+    }
+}
+
+TEST_F(ControlsTest, AnOverflowingListBoxShowsWholeRowsAndAScrollBar) {
+    const DWORD style = LBS_NOTIFY | WS_TABSTOP | WS_VSCROLL;
+    HWND list = Make("LISTBOX", "", style, 5, {10, 10, 200, 110});
+    HWND loose = Make("LISTBOX", "", style | LBS_NOINTEGRALHEIGHT, 6, {210, 10, 390, 110});
+    int row = static_cast<int>(SendMessageA(list, LB_GETITEMHEIGHT, 0, 0));
+    ASSERT_GT(row, 0);
+    RECT client;
+    GetClientRect(list, &client);
+    EXPECT_EQ((client.bottom - 4) % row, 0) << "the last row would show cut";
+    EXPECT_GT(client.bottom, 100 - 4 - row);
+    GetClientRect(loose, &client);
+    EXPECT_EQ(client.bottom, 100);
+
+    // The track of the bar shows only once the items overflow.
+    GetClientRect(list, &client);
+    int visible = (client.bottom - 4) / row;
+    auto barShown = [&] {
+        aqx::PumpPending();
+        aqx::Surface shot = headless::WindowShot(m_host);
+        RECT host, rect;
+        GetWindowRect(m_host, &host);
+        GetWindowRect(list, &rect);
+        return shot.At(rect.right - host.left - 10, rect.top - host.top + client.bottom / 2) ==
+               aqx::PixelFromColor(RGB(0xE0, 0xE0, 0xE0));
+    };
+    for (int i = 0; i < visible; ++i)
+        SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Folder"));
+    EXPECT_FALSE(barShown());
+    for (int i = 0; i < 2 * visible; ++i)
+        SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Folder"));
+    EXPECT_TRUE(barShown());
+    int maxTop = 3 * visible - visible;
+
+    // Arrows, track, wheel and thumb scroll it, within its ends.
+    POINT up{200 - 2 - 8, 10 + 2 + 8}, down{200 - 2 - 8, 10 + client.bottom - 2 - 8};
+    auto click = [&](POINT at) {
+        headless::MouseDown(m_host, at);
+        headless::MouseUp(m_host, at);
+        aqx::PumpPending();
+        return static_cast<int>(SendMessageA(list, LB_GETTOPINDEX, 0, 0));
+    };
+    EXPECT_EQ(click(down), 1);
+    EXPECT_EQ(click(up), 0);
+    EXPECT_EQ(click(up), 0);
+    EXPECT_EQ(click({down.x, down.y - 20}), visible - 1);
+    aqx::InputMouse(m_host, aqx::MouseAction::wheelDown, {50, 30});
+    aqx::PumpPending();
+    EXPECT_EQ(SendMessageA(list, LB_GETTOPINDEX, 0, 0), std::min(visible - 1 + 3, maxTop));
+    headless::MouseDown(m_host, {up.x, 10 + 2 + 16 + 2});  // above the thumb: a page up
+    headless::MouseUp(m_host, {up.x, 10 + 2 + 16 + 2});
+    aqx::PumpPending();
+    int top = static_cast<int>(SendMessageA(list, LB_GETTOPINDEX, 0, 0));
+    EXPECT_LT(top, visible);
+    // The thumb, now near the top, dragged to the bottom of the track.
+    SendMessageA(list, WM_MOUSEWHEEL, MAKEWPARAM(0, 120 * 20), 0);
+    headless::MouseDown(m_host, {up.x, 10 + 2 + 16 + 3});
+    headless::MouseMove(m_host, {up.x, 10 + client.bottom});
+    headless::MouseUp(m_host, {up.x, 10 + client.bottom});
+    aqx::PumpPending();
+    EXPECT_EQ(SendMessageA(list, LB_GETTOPINDEX, 0, 0), maxTop);
+}
+
 TEST_F(ControlsTest, MultiLineEditScrollsByWheelKeysAndBar) {
     std::string text;
     for (int i = 0; i < 100; ++i)
