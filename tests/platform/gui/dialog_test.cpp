@@ -249,6 +249,61 @@ TEST_F(DialogTest, TheDefaultBorderShowsTheButtonThatEnterPresses) {
     }
 }
 
+// The pixels of a control as they are on screen.
+aqx::Surface ControlShot(HWND control) {
+    aqx::PumpPending();
+    HWND dialog = GetParent(control);
+    aqx::Surface shot = headless::WindowShot(dialog);
+    RECT outer, rect;
+    GetWindowRect(dialog, &outer);
+    GetWindowRect(control, &rect);
+    aqx::Surface part(rect.right - rect.left, rect.bottom - rect.top);
+    for (int y = 0; y < part.height; ++y)
+        for (int x = 0; x < part.width; ++x)
+            part.At(x, y) = shot.At(rect.left - outer.left + x, rect.top - outer.top + y);
+    return part;
+}
+
+TEST_F(DialogTest, TheFocusRectangleOfAShortButtonStaysInsideItsBevelAndOffItsCaption) {
+    for (int id : {kBrowse, IDCANCEL}) {
+        SCOPED_TRACE(id);
+        headless::AddStep(OnWindow("Pick", [id](HWND dialog) {
+            HWND button = GetDlgItem(dialog, id);
+            aqx::Surface plain = ControlShot(button);
+            SetFocus(button);
+            aqx::Surface focused = ControlShot(button);
+            // Inside the default frame (1) and the bevel (2): the caption's dark pixels, and
+            // the dots where the two pictures differ.
+            auto dark = [](std::uint32_t pixel) {
+                return ((pixel >> 16) & 0xFF) + ((pixel >> 8) & 0xFF) + (pixel & 0xFF) < 3 * 0x80;
+            };
+            int textTop = plain.height, textBottom = -1, dotsTop = plain.height, dotsBottom = -1;
+            int dots = 0;
+            for (int y = 3; y < plain.height - 3; ++y) {
+                for (int x = 3; x < plain.width - 3; ++x) {
+                    if (dark(plain.At(x, y))) {
+                        textTop = std::min(textTop, y);
+                        textBottom = std::max(textBottom, y);
+                    }
+                    if (plain.At(x, y) == focused.At(x, y))
+                        continue;
+                    ++dots;
+                    dotsTop = std::min(dotsTop, y);
+                    dotsBottom = std::max(dotsBottom, y);
+                    EXPECT_FALSE(dark(plain.At(x, y)))
+                        << "a dot on the caption at " << x << "," << y;
+                }
+            }
+            EXPECT_GT(dots, 20);
+            ASSERT_LE(textTop, textBottom);
+            EXPECT_LT(dotsTop, textTop) << "of " << plain.height;
+            EXPECT_GT(dotsBottom, textBottom) << "of " << plain.height;
+            headless::PressKey(VK_ESCAPE);
+        }));
+        Run(DestinationLike());
+    }
+}
+
 TEST_F(DialogTest, TheCloseBoxAndAClickCountLikeTheirButtons) {
     headless::AddStep(OnWindow("Pick", [](HWND dialog) { headless::CloseBox(dialog); }));
     EXPECT_EQ(Run(DestinationLike()), IDCANCEL);
