@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "platform/gfx/resource.h"
+#include "platform/gfx/sysdraw.h"
 #include "ui/button_face.h"
 #include "ui/drawing.h"
 
@@ -33,6 +34,19 @@ void Uncheck(CBmpBtn& sibling) {
     sibling.InvalidateRect(nullptr, FALSE);
 }
 
+// The keyboard focus, shown the standard way: a dotted rectangle a little inside the face's
+// bevel, so that a user who tabs through a row of picture buttons sees which one Space
+// would press. It is drawn after every face that has the focus (the dots invert, so they
+// go on fresh pixels only).
+void DrawFocusInside(const DRAWITEMSTRUCT& item, int outerWidth) {
+    if (!(item.itemState & ODS_FOCUS))
+        return;
+    RECT focus = item.rcItem;
+    int inset = std::max(outerWidth, 0) + 2;
+    InflateRect(&focus, -inset, -inset);
+    DrawFocusRect(item.hDC, &focus);
+}
+
 // Signed milliseconds from now until due, correct across the tick count's wrap.
 long Until(DWORD due, DWORD now) {
     return static_cast<std::int32_t>(due - now);
@@ -43,17 +57,18 @@ long Until(DWORD due, DWORD now) {
 const CRuntimeClass CBmpBtn::classCBmpBtn{"CBmpBtn", 1, CreateBmpBtn};
 
 void CBmpBtn::DrawItem(LPDRAWITEMSTRUCT item) {
-    if (item->itemAction & ODA_DRAWENTIRE) {
+    // A focus change redraws the resting face, with or without the dots.
+    if (item->itemAction & (ODA_DRAWENTIRE | ODA_FOCUS)) {
         int face = kFaceUp;
         if (item->itemState & ODS_DISABLED) {
             face = kFaceDisabled;
         } else if (m_chState == 'C') {
             face = kFaceDown;
         }
-        DrawFace(*this, face, *item);
+        DrawFocusInside(*item, DrawFace(*this, face, *item));
         return;
     }
-    // Focus changes, and a selection change without the focus, draw nothing.
+    // A selection change without the focus draws nothing.
     if (!(item->itemAction & ODA_SELECT) || !(item->itemState & ODS_FOCUS))
         return;
     if (item->itemState & ODS_SELECTED) {
@@ -66,13 +81,15 @@ void CBmpBtn::DrawItem(LPDRAWITEMSTRUCT item) {
 void CBmpBtn::Press(const DRAWITEMSTRUCT& item) {
     // A check box shows, while pressed, the face of the state it is about to take.
     int face = m_chType == 'C' && m_chState == 'C' ? kFaceUp : kFaceDown;
-    if (DrawFace(*this, face, item) > 0) {
+    int outerWidth = DrawFace(*this, face, item);
+    if (outerWidth > 0) {
         RECT frame = item.rcItem;
         InflateRect(&frame, -1, -1);
         HBRUSH black = CreateSolidBrush(0x000000);
         FrameRect(item.hDC, &frame, black);
         DeleteObject(black);
     }
+    DrawFocusInside(item, outerWidth);
     if (m_chType == 'S') {
         RepeatWhileHeld(item);
         return;
@@ -91,7 +108,8 @@ void CBmpBtn::Release(const DRAWITEMSTRUCT& item) {
     switch (m_chType) {
         case 'C':
             if (cancel) {
-                DrawFace(*this, m_chState == 'C' ? kFaceDown : kFaceUp, item);
+                DrawFocusInside(item,
+                                DrawFace(*this, m_chState == 'C' ? kFaceDown : kFaceUp, item));
             } else {
                 // The pressed face already shows the new state.
                 m_chState = m_chState == 'C' ? 'U' : 'C';
@@ -99,14 +117,14 @@ void CBmpBtn::Release(const DRAWITEMSTRUCT& item) {
             break;
         case 'P':
         case 'S':
-            DrawFace(*this, kFaceUp, item);
+            DrawFocusInside(item, DrawFace(*this, kFaceUp, item));
             break;
         case 'R':
             if (!cancel) {
                 m_chState = 'C';
                 UncheckRadioSiblings(*this);
             } else if (m_chState != 'C') {
-                DrawFace(*this, kFaceUp, item);
+                DrawFocusInside(item, DrawFace(*this, kFaceUp, item));
             }
             break;
         default:

@@ -3,7 +3,8 @@
 // panel with a caption and an optional image, and behaves as a push button, a check box,
 // a radio button that unchecks the others of its group, or an auto-repeat button that
 // keeps notifying its parent while it is held. It can tell its parent that the mouse is
-// over it, show a cursor of its own there and play a sound when it is pressed.
+// over it, show a cursor of its own there and play a sound when it is pressed. With the
+// keyboard focus it shows a dotted rectangle inside its face.
 //
 // Its window must be a button with BS_OWNERDRAW whose parent is a framework window (so
 // that WM_DRAWITEM reaches DrawItem). The class can be created by its name "CBmpBtn".

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/gui/control_common.h"
+#include "platform/gui/dialog.h"
 
 namespace aqx {
 namespace {
@@ -85,8 +86,90 @@ void Click(HWND button) {
     NotifyParent(button, BN_CLICKED);
 }
 
+// Where a caption's letters lie within its line: the rows [top, bottom) below the line's
+// top. No text metric says it (the internal leading and the descent are only room for
+// accents and descenders), so the caption is drawn once into a scratch bitmap and looked at.
+struct CaptionBox {
+    int lineHeight = 0;
+    int width = 0;
+    int top = 0;
+    int bottom = 0;  // 0 when nothing shows
+};
+
+CaptionBox MeasureCaption(HWND button, const std::string& caption) {
+    CaptionBox box;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ previousFont = SelectObject(dc, ControlFont(button));
+    RECT measure{0, 0, 0, 0};
+    DrawTextA(dc, caption.c_str(), static_cast<int>(caption.size()), &measure,
+              DT_SINGLELINE | DT_CALCRECT);
+    box.width = measure.right;
+    box.lineHeight = measure.bottom;
+    if (box.width > 0 && box.lineHeight > 0) {
+        HBITMAP scratch = CreateCompatibleBitmap(dc, box.width, box.lineHeight);
+        HGDIOBJ previousBitmap = SelectObject(dc, scratch);
+        PatBlt(dc, 0, 0, box.width, box.lineHeight, WHITENESS);
+        SetTextColor(dc, RGB(0, 0, 0));
+        SetBkMode(dc, TRANSPARENT);
+        DrawTextA(dc, caption.c_str(), static_cast<int>(caption.size()), &measure, DT_SINGLELINE);
+        box.top = box.lineHeight;
+        for (int y = 0; y < box.lineHeight; ++y) {
+            for (int x = 0; x < box.width; ++x) {
+                if (GetPixel(dc, x, y) != RGB(0xFF, 0xFF, 0xFF)) {
+                    box.top = std::min(box.top, y);
+                    box.bottom = y + 1;
+                    break;
+                }
+            }
+        }
+        if (box.bottom == 0)
+            box.top = 0;
+        SelectObject(dc, previousBitmap);
+        DeleteObject(scratch);
+    }
+    SelectObject(dc, previousFont);
+    DeleteDC(dc);
+    return box;
+}
+
+// The caption's line in area: centred as its line, unless that leaves no row between the
+// letters and the edge of area for the focus rectangle; then the letters themselves are
+// centred, which a 12-unit button needs.
+RECT CaptionLine(const RECT& area, const CaptionBox& box) {
+    LONG top = area.top + (area.bottom - area.top - box.lineHeight) / 2;
+    bool roomy = top + box.top > area.top && top + box.bottom < area.bottom;
+    if (box.bottom > box.top && !roomy)
+        top = area.top + (area.bottom - area.top - (box.bottom - box.top)) / 2 - box.top;
+    return {area.left, top, area.right, top + box.lineHeight};
+}
+
+// The dotted focus rectangle: a pixel inside the bevel (inner), each edge stepping out past
+// the caption's letters where it would cross them, but never onto the bevel.
+RECT PushButtonFocusRect(const RECT& inner, const RECT& line, const CaptionBox& box) {
+    RECT focus = inner;
+    InflateRect(&focus, -1, -1);
+    if (box.bottom <= box.top)
+        return focus;
+    LONG left = line.left + (line.right - line.left - box.width) / 2;
+    RECT letters{left, line.top + box.top, left + box.width, line.top + box.bottom};
+    if (focus.top >= letters.top)
+        focus.top = std::max(inner.top, letters.top - 1);
+    if (focus.bottom <= letters.bottom)
+        focus.bottom = std::min(inner.bottom, letters.bottom + 1);
+    if (focus.left >= letters.left)
+        focus.left = std::max(inner.left, letters.left - 1);
+    if (focus.right <= letters.right)
+        focus.right = std::min(inner.right, letters.right + 1);
+    return focus;
+}
+
 void DrawPushButton(HDC dc, HWND button, RECT rect, const Button& state, bool isDefault,
                     bool focused) {
+    // The caption stays put whether or not the default frame is drawn around the bevel.
+    RECT text = rect;
+    InflateRect(&text, -3, -3);
+    if (state.pushed)
+        OffsetRect(&text, 1, 1);
     FillRect(dc, &rect, GetSysColorBrush(COLOR_BTNFACE));
     if (isDefault || focused) {
         FrameRect(dc, &rect, GetSysColorBrush(COLOR_3DDKSHADOW));
@@ -98,14 +181,15 @@ void DrawPushButton(HDC dc, HWND button, RECT rect, const Button& state, bool is
     } else {
         DrawEdge(dc, &rect, EDGE_RAISED, BF_RECT | BF_ADJUST);
     }
-    RECT text = rect;
-    if (state.pushed)
-        OffsetRect(&text, 1, 1);
-    DrawControlText(dc, button, GetWindowTextString(button), &text,
-                    DT_CENTER | DT_VCENTER | DT_SINGLELINE, IsWindowEnabled(button));
+    std::string caption = GetWindowTextString(button);
+    CaptionBox box = MeasureCaption(button, caption);
+    // The line may reach into the bevel by its empty leading; the letters stay inside.
+    RECT line = CaptionLine(text, box);
+    RECT drawn = line;
+    DrawControlText(dc, button, caption, &drawn, DT_CENTER | DT_SINGLELINE,
+                    IsWindowEnabled(button));
     if (focused) {
-        RECT focus = rect;
-        InflateRect(&focus, -2, -2);
+        RECT focus = PushButtonFocusRect(rect, line, box);
         DrawFocusRect(dc, &focus);
     }
 }
@@ -325,6 +409,8 @@ LRESULT ButtonProc(HWND button, UINT message, WPARAM wParam, LPARAM lParam) {
                 SetPushed(button, false);
             }
             Redraw(button, ODA_FOCUS);
+            if (message == WM_SETFOCUS)
+                NoteDialogFocus(button);
             return 0;
         case WM_ENABLE:
             InvalidateRect(button, nullptr, FALSE);

@@ -29,6 +29,24 @@ void NotifyParent(HWND control, WORD code);
 int DrawControlText(HDC dc, HWND control, const std::string& text, RECT* rect, UINT format,
                     bool enabled);
 
+// The vertical scroll bar the multi-line edit and the list box draw inside their sunken
+// edge: where it lies, its thumb for a scroll position, its painting and what a click hits.
+inline constexpr int kScrollBarWidth = 16;
+struct ScrollPosition {
+    int first = 0;    // first line shown
+    int count = 0;    // lines in all
+    int visible = 1;  // lines the view holds
+    int Max() const { return count > visible ? count - visible : 0; }
+};
+enum class ScrollHit { none, lineUp, lineDown, pageUp, pageDown, thumb };
+RECT ScrollBarArea(const RECT& client);
+// Empty when there is nothing to scroll or no room for a thumb.
+RECT ScrollThumb(const RECT& bar, const ScrollPosition& position);
+void DrawScrollBar(HDC dc, const RECT& bar, const ScrollPosition& position);
+ScrollHit HitScrollBar(const RECT& bar, const ScrollPosition& position, POINT point);
+// The first line that puts the thumb's top at thumbTop (a drag), rounded to the nearest.
+int FirstLineForThumb(const RECT& bar, const ScrollPosition& position, int thumbTop);
+
 LRESULT StaticProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT ButtonProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT EditProc(HWND, UINT, WPARAM, LPARAM);

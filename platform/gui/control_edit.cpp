@@ -1,16 +1,29 @@
 // Edit boxes. Single-line: caret, selection, typing and the editing keys, scrolled
-// sideways to keep the caret in view. Multi-line: lines at CR LF or LF, a vertical scroll
-// bar, scrolled by the keys, the wheel and the bar; typing only when not read-only.
+// sideways to keep the caret in view. Multi-line: lines at CR LF or LF, wrapped at the
+// box's width unless it has a horizontal scroll bar, a vertical scroll bar, scrolled by
+// the keys, the wheel and the bar; typing only when not read-only.
 #include <algorithm>
 #include <vector>
 
 #include "platform/gui/control_common.h"
+#include "platform/gui/dialog.h"
 
 namespace aqx {
 namespace {
 
-constexpr int kScrollBarWidth = 16;
 constexpr int kWheelLines = 3;
+
+struct Line {
+    std::size_t start;
+    std::size_t length;
+};
+
+// The lines as shown, kept until the text or the width they were laid out for changes.
+struct Layout {
+    std::string text;
+    int width = -1;
+    std::vector<Line> lines;
+};
 
 struct Edit : ControlState {
     std::size_t caret = 0;
@@ -20,11 +33,7 @@ struct Edit : ControlState {
     bool selecting = false;  // a mouse drag is selecting
     bool draggingThumb = false;
     int thumbGrab = 0;  // where on the thumb the mouse took it
-};
-
-struct Line {
-    std::size_t start;
-    std::size_t length;
+    Layout layout;
 };
 
 DWORD Style(HWND edit) {
@@ -35,6 +44,12 @@ bool IsMultiLine(HWND edit) {
 }
 bool IsReadOnly(HWND edit) {
     return Style(edit) & ES_READONLY;
+}
+// A multi-line box wraps its lines at its width unless it can scroll sideways, which takes
+// a horizontal scroll bar: ES_AUTOHSCROLL alone would leave the ends of long lines where
+// no key, wheel or bar can reach them.
+bool Wraps(HWND edit) {
+    return IsMultiLine(edit) && !(Style(edit) & WS_HSCROLL);
 }
 std::string& Text(HWND edit) {
     return Data(edit)->text;
@@ -103,11 +118,84 @@ RECT TextArea(HWND edit) {
     return area;
 }
 
-RECT ScrollBarArea(HWND edit) {
+RECT ScrollBarOf(HWND edit) {
     RECT client;
     GetClientRect(edit, &client);
-    return {client.right - 2 - kScrollBarWidth, client.top + 2, client.right - 2,
-            client.bottom - 2};
+    return ScrollBarArea(client);
+}
+
+// The longest piece of text[from, end) that fits width, at least one character (a lead
+// byte keeps its continuation bytes).
+std::size_t FittingLength(const Measure& measure, const std::string& text, std::size_t from,
+                          std::size_t end, int width) {
+    auto fits = [&](std::size_t length) {
+        return measure.Width(text.c_str() + from, length) <= width;
+    };
+    std::size_t available = end - from;
+    // Gallop, then halve: a long paragraph is measured a piece's length at a time, not whole.
+    std::size_t good = 0, bad = std::min<std::size_t>(16, available);
+    while (fits(bad)) {
+        good = bad;
+        if (bad == available)
+            return available;
+        bad = std::min(bad * 2, available);
+    }
+    while (bad - good > 1) {
+        std::size_t middle = good + (bad - good) / 2;
+        (fits(middle) ? good : bad) = middle;
+    }
+    while (good > 1 && (static_cast<unsigned char>(text[from + good]) & 0xC0) == 0x80)
+        --good;
+    return std::max<std::size_t>(good, 1);
+}
+
+// Breaks one line into pieces no wider than width: after the last space that fits (the
+// spaces stay at the end of their piece, where they show as nothing), or, for a word
+// longer than the width, after as many characters as fit.
+void WrapLine(const Measure& measure, const std::string& text, const Line& line, int width,
+              std::vector<Line>& out) {
+    std::size_t end = line.start + line.length;
+    std::size_t from = line.start;
+    if (from == end) {
+        out.push_back(line);
+        return;
+    }
+    while (from < end) {
+        std::size_t fit = FittingLength(measure, text, from, end, width);
+        std::size_t next = from + fit;
+        if (next < end) {
+            std::size_t space = text.rfind(' ', next);
+            if (space != std::string::npos && space > from) {
+                next = space + 1;
+                while (next < end && text[next] == ' ')
+                    ++next;
+            }
+        }
+        out.push_back({from, next - from});
+        from = next;
+    }
+}
+
+// The lines as the box shows them, top to bottom.
+const std::vector<Line>& VisualLines(HWND edit) {
+    Edit& state = ControlData<Edit>(edit);
+    const std::string& text = Text(edit);
+    RECT area = TextArea(edit);
+    int width = Wraps(edit) ? std::max<int>(area.right - area.left, 1) : 0;
+    Layout& layout = state.layout;
+    if (layout.width == width && layout.text == text)
+        return layout.lines;
+    layout.text = text;
+    layout.width = width;
+    layout.lines = SplitLines(text);
+    if (width > 0) {
+        Measure measure(edit);
+        std::vector<Line> wrapped;
+        for (const Line& line : layout.lines)
+            WrapLine(measure, text, line, width, wrapped);
+        layout.lines = std::move(wrapped);
+    }
+    return layout.lines;
 }
 
 int VisibleLines(HWND edit) {
@@ -116,7 +204,7 @@ int VisibleLines(HWND edit) {
 }
 
 int MaxFirstLine(HWND edit) {
-    return std::max<int>(static_cast<int>(SplitLines(Text(edit)).size()) - VisibleLines(edit), 0);
+    return std::max<int>(static_cast<int>(VisualLines(edit).size()) - VisibleLines(edit), 0);
 }
 
 void ScrollTo(HWND edit, int firstLine) {
@@ -161,43 +249,9 @@ void ReplaceSelection(HWND edit, const std::string& with) {
     NotifyParent(edit, EN_CHANGE);
 }
 
-void DrawScrollArrow(HDC dc, RECT box, bool up) {
-    DrawEdge(dc, &box, EDGE_RAISED, BF_RECT | BF_ADJUST);
-    int cx = (box.left + box.right) / 2, cy = (box.top + box.bottom) / 2;
-    for (int row = 0; row < 4; ++row) {
-        int y = up ? cy - 2 + row : cy + 1 - row;
-        RECT line{cx - row, y, cx + row + 1, y + 1};
-        FillRect(dc, &line, GetSysColorBrush(COLOR_BTNTEXT));
-    }
-}
-
-// The thumb's place in the track, for the current scroll position.
-RECT ThumbRect(HWND edit) {
-    RECT bar = ScrollBarArea(edit);
-    int track = bar.bottom - bar.top - 2 * kScrollBarWidth;
-    int lines = static_cast<int>(SplitLines(Text(edit)).size());
-    int visible = VisibleLines(edit);
-    int maxFirst = MaxFirstLine(edit);
-    if (maxFirst == 0 || track <= 8)
-        return {0, 0, 0, 0};
-    int thumb = std::max(track * visible / std::max(lines, 1), 8);
-    int top =
-        bar.top + kScrollBarWidth + (track - thumb) * ControlData<Edit>(edit).firstLine / maxFirst;
-    return {bar.left, top, bar.right, top + thumb};
-}
-
-void DrawScrollBar(HDC dc, HWND edit) {
-    RECT bar = ScrollBarArea(edit);
-    HBRUSH track = CreateSolidBrush(RGB(0xE0, 0xE0, 0xE0));
-    FillRect(dc, &bar, track);
-    DeleteObject(track);
-    DrawScrollArrow(dc, {bar.left, bar.top, bar.right, bar.top + kScrollBarWidth}, true);
-    DrawScrollArrow(dc, {bar.left, bar.bottom - kScrollBarWidth, bar.right, bar.bottom}, false);
-    RECT thumb = ThumbRect(edit);
-    if (thumb.bottom > thumb.top) {
-        FillRect(dc, &thumb, GetSysColorBrush(COLOR_BTNFACE));
-        DrawEdge(dc, &thumb, EDGE_RAISED, BF_RECT);
-    }
+ScrollPosition PositionOf(HWND edit) {
+    return {ControlData<Edit>(edit).firstLine, static_cast<int>(VisualLines(edit).size()),
+            VisibleLines(edit)};
 }
 
 // One run of text with the selection shown where it overlaps [from, from + length).
@@ -247,7 +301,7 @@ void Paint(HWND edit) {
     std::size_t selFrom = std::min(state.caret, state.anchor),
                 selTo = std::max(state.caret, state.anchor);
     if (IsMultiLine(edit)) {
-        std::vector<Line> lines = SplitLines(text);
+        const std::vector<Line>& lines = VisualLines(edit);
         int y = area.top;
         for (std::size_t i = static_cast<std::size_t>(state.firstLine);
              i < lines.size() && y < area.bottom; ++i, y += lineHeight)
@@ -274,7 +328,7 @@ void Paint(HWND edit) {
     FillRect(dc, &left, back);
     FillRect(dc, &right, back);
     if (Style(edit) & WS_VSCROLL)
-        DrawScrollBar(dc, edit);
+        DrawScrollBar(dc, ScrollBarOf(edit), PositionOf(edit));
     RECT frame = client;
     DrawEdge(dc, &frame, EDGE_SUNKEN, BF_RECT);
     EndPaint(edit, &paint);
@@ -287,7 +341,7 @@ std::size_t IndexAtPoint(HWND edit, POINT point) {
     RECT area = TextArea(edit);
     if (!IsMultiLine(edit))
         return measure.IndexAt(text.c_str(), text.size(), point.x - area.left + state.scrollX);
-    std::vector<Line> lines = SplitLines(text);
+    const std::vector<Line>& lines = VisualLines(edit);
     int row = state.firstLine + std::max<int>((point.y - area.top) / measure.LineHeight(), 0);
     const Line& line =
         lines[static_cast<std::size_t>(std::min<int>(row, static_cast<int>(lines.size()) - 1))];
@@ -298,35 +352,37 @@ std::size_t IndexAtPoint(HWND edit, POINT point) {
 bool ScrollBarClick(HWND edit, POINT point) {
     if (!(Style(edit) & WS_VSCROLL))
         return false;
-    RECT bar = ScrollBarArea(edit);
-    if (!PtInRect(&bar, point))
-        return false;
+    RECT bar = ScrollBarOf(edit);
+    ScrollPosition position = PositionOf(edit);
     Edit& state = ControlData<Edit>(edit);
-    RECT thumb = ThumbRect(edit);
-    if (point.y < bar.top + kScrollBarWidth) {
-        ScrollTo(edit, state.firstLine - 1);
-    } else if (point.y >= bar.bottom - kScrollBarWidth) {
-        ScrollTo(edit, state.firstLine + 1);
-    } else if (thumb.bottom > thumb.top && point.y >= thumb.top && point.y < thumb.bottom) {
-        state.draggingThumb = true;
-        state.thumbGrab = point.y - thumb.top;
-        SetCapture(edit);
-    } else {
-        ScrollTo(edit, state.firstLine +
-                           (point.y < thumb.top ? -1 : 1) * std::max(VisibleLines(edit) - 1, 1));
+    int page = std::max(position.visible - 1, 1);
+    switch (HitScrollBar(bar, position, point)) {
+        case ScrollHit::none:
+            return PtInRect(&bar, point);
+        case ScrollHit::lineUp:
+            ScrollTo(edit, state.firstLine - 1);
+            break;
+        case ScrollHit::lineDown:
+            ScrollTo(edit, state.firstLine + 1);
+            break;
+        case ScrollHit::pageUp:
+            ScrollTo(edit, state.firstLine - page);
+            break;
+        case ScrollHit::pageDown:
+            ScrollTo(edit, state.firstLine + page);
+            break;
+        case ScrollHit::thumb:
+            state.draggingThumb = true;
+            state.thumbGrab = point.y - ScrollThumb(bar, position).top;
+            SetCapture(edit);
+            break;
     }
     return true;
 }
 
 void DragThumb(HWND edit, int y) {
     Edit& state = ControlData<Edit>(edit);
-    RECT bar = ScrollBarArea(edit);
-    RECT thumb = ThumbRect(edit);
-    int track = bar.bottom - bar.top - 2 * kScrollBarWidth - (thumb.bottom - thumb.top);
-    if (track <= 0)
-        return;
-    int offset = y - state.thumbGrab - (bar.top + kScrollBarWidth);
-    ScrollTo(edit, (offset * MaxFirstLine(edit) + track / 2) / track);
+    ScrollTo(edit, FirstLineForThumb(ScrollBarOf(edit), PositionOf(edit), y - state.thumbGrab));
 }
 
 void KeyDown(HWND edit, UINT key) {
@@ -433,6 +489,8 @@ LRESULT EditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_SETFOCUS:
         case WM_KILLFOCUS:
             InvalidateRect(edit, nullptr, FALSE);
+            if (message == WM_SETFOCUS)
+                NoteDialogFocus(edit);
             return 0;
         case WM_LBUTTONDOWN:
             if (GetFocus() != edit)
@@ -494,7 +552,21 @@ LRESULT EditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam) {
             return MAKELPARAM(static_cast<int>(from), static_cast<int>(to));
         }
         case EM_GETLINECOUNT:
-            return static_cast<LRESULT>(SplitLines(Text(edit)).size());
+            return static_cast<LRESULT>(IsMultiLine(edit) ? VisualLines(edit).size() : 1);
+        case EM_LINEINDEX: {
+            // -1 asks for the line of the caret.
+            const std::vector<Line>& lines = VisualLines(edit);
+            auto line = static_cast<std::intptr_t>(wParam);
+            if (line < 0) {
+                line = 0;
+                while (static_cast<std::size_t>(line + 1) < lines.size() &&
+                       lines[static_cast<std::size_t>(line + 1)].start <= state.caret)
+                    ++line;
+            }
+            if (static_cast<std::size_t>(line) >= lines.size())
+                return -1;
+            return static_cast<LRESULT>(lines[static_cast<std::size_t>(line)].start);
+        }
         case EM_GETFIRSTVISIBLELINE:
             return IsMultiLine(edit) ? state.firstLine : 0;
         case EM_LINESCROLL:

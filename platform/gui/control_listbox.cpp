@@ -1,5 +1,7 @@
-// List boxes: one selection, keys and clicks move it, a double click or Enter is left to
-// the parent (LBN_DBLCLK); the list scrolls to keep the selection in view.
+// List boxes: one selection, keys, clicks and typed prefixes move it, a double click or
+// Enter is left to the parent (LBN_DBLCLK); the list scrolls to keep the selection in view,
+// and with WS_VSCROLL shows a scroll bar when it overflows. Unless LBS_NOINTEGRALHEIGHT is
+// set, the box shrinks to a whole number of rows, so no row is shown cut.
 #include <algorithm>
 #include <cctype>
 #include <string>
@@ -7,11 +9,14 @@
 
 #include "platform/core/cstring.h"
 #include "platform/gui/control_common.h"
+#include "platform/gui/dialog.h"
 
 namespace aqx {
 namespace {
 
 constexpr DWORD kDoubleClickMilliseconds = 500;
+// Characters typed closer together than this make one prefix; a pause starts a new one.
+constexpr DWORD kTypeAheadMilliseconds = 1000;
 
 struct ListBox : ControlState {
     std::vector<std::string> items;
@@ -19,7 +24,15 @@ struct ListBox : ControlState {
     int top = 0;
     DWORD lastClickTime = 0;
     int lastClickItem = -1;
+    std::string typed;  // the prefix typed so far, lower case
+    DWORD lastTypeTime = 0;
+    bool draggingThumb = false;
+    int thumbGrab = 0;  // where on the thumb the mouse took it
 };
+
+DWORD Style(HWND list) {
+    return static_cast<DWORD>(GetWindowLongA(list, GWL_STYLE));
+}
 
 int ItemHeight(HWND list) {
     HDC dc = CreateCompatibleDC(nullptr);
@@ -31,16 +44,61 @@ int ItemHeight(HWND list) {
     return std::max<int>(metrics.tmHeight, 1);
 }
 
+int VisibleItems(HWND list) {
+    RECT client;
+    GetClientRect(list, &client);
+    return std::max<int>((client.bottom - client.top - 4) / ItemHeight(list), 1);
+}
+
+// The bar shows only while there is something to scroll, as the system's list boxes do.
+bool ShowsScrollBar(HWND list) {
+    return (Style(list) & WS_VSCROLL) &&
+           static_cast<int>(ControlData<ListBox>(list).items.size()) > VisibleItems(list);
+}
+
+RECT ScrollBarOf(HWND list) {
+    RECT client;
+    GetClientRect(list, &client);
+    return ScrollBarArea(client);
+}
+
+ScrollPosition PositionOf(HWND list) {
+    const ListBox& state = ControlData<ListBox>(list);
+    return {state.top, static_cast<int>(state.items.size()), VisibleItems(list)};
+}
+
 RECT ItemArea(HWND list) {
     RECT area;
     GetClientRect(list, &area);
     InflateRect(&area, -2, -2);
+    if (ShowsScrollBar(list))
+        area.right = ScrollBarOf(list).left;
     return area;
 }
 
-int VisibleItems(HWND list) {
-    RECT area = ItemArea(list);
-    return std::max<int>((area.bottom - area.top) / ItemHeight(list), 1);
+void ScrollTo(HWND list, int top) {
+    ListBox& state = ControlData<ListBox>(list);
+    int clamped = std::clamp(top, 0, PositionOf(list).Max());
+    if (clamped == state.top)
+        return;
+    state.top = clamped;
+    InvalidateRect(list, nullptr, FALSE);
+}
+
+// Shrinks the box to whole rows (the border and the sunken edge stay as they are).
+void FitWholeRows(HWND list) {
+    if (Style(list) & LBS_NOINTEGRALHEIGHT)
+        return;
+    RECT client, window;
+    GetClientRect(list, &client);
+    GetWindowRect(list, &window);
+    int height = client.bottom - client.top;
+    int wanted = VisibleItems(list) * ItemHeight(list) + 4;
+    if (wanted == height)
+        return;
+    SetWindowPos(list, nullptr, 0, 0, window.right - window.left,
+                 window.bottom - window.top + wanted - height,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void Select(HWND list, int index, bool notify) {
@@ -92,23 +150,83 @@ void Paint(HWND list) {
     SetTextColor(dc, previousColor);
     SetBkMode(dc, previousMode);
     SelectObject(dc, previousFont);
+    if (ShowsScrollBar(list))
+        DrawScrollBar(dc, ScrollBarOf(list), PositionOf(list));
     DrawEdge(dc, &client, EDGE_SUNKEN, BF_RECT);
     EndPaint(list, &paint);
 }
 
-// Typing a letter selects the next item that begins with it.
-void SelectByLetter(HWND list, char letter) {
-    const ListBox& state = ControlData<ListBox>(list);
+bool StartsWith(const std::string& item, const std::string& prefix) {
+    if (item.size() < prefix.size())
+        return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(item[i])) != prefix[i])
+            return false;
+    return true;
+}
+
+// The first item from start on (going round) that begins with prefix, or -1.
+int FindPrefix(const ListBox& state, const std::string& prefix, int start) {
     int count = static_cast<int>(state.items.size());
-    for (int step = 1; step <= count; ++step) {
-        int index = (state.selection + step + count) % count;
-        const std::string& item = state.items[static_cast<std::size_t>(index)];
-        if (!item.empty() && std::tolower(static_cast<unsigned char>(item[0])) ==
-                                 std::tolower(static_cast<unsigned char>(letter))) {
-            Select(list, index, true);
-            return;
-        }
+    for (int step = 0; step < count; ++step) {
+        int index = ((start + step) % count + count) % count;
+        if (StartsWith(state.items[static_cast<std::size_t>(index)], prefix))
+            return index;
     }
+    return -1;
+}
+
+// Typed characters add up to a prefix while they come quickly, and the selection moves to
+// the first item that begins with it. A new prefix looks past the selected item, so the
+// same letter typed after a pause steps through the items that begin with it; so does a
+// letter repeated quickly when no item begins with the repetition.
+void TypeAhead(HWND list, char typed) {
+    ListBox& state = ControlData<ListBox>(list);
+    if (state.items.empty())
+        return;
+    DWORD now = GetTickCount();
+    if (now - state.lastTypeTime > kTypeAheadMilliseconds)
+        state.typed.clear();
+    state.lastTypeTime = now;
+    state.typed += static_cast<char>(std::tolower(static_cast<unsigned char>(typed)));
+    bool fresh = state.typed.size() == 1;
+    int found = FindPrefix(state, state.typed, fresh ? state.selection + 1 : state.selection);
+    if (found < 0 && state.typed.find_first_not_of(state.typed[0]) == std::string::npos)
+        found = FindPrefix(state, state.typed.substr(0, 1), state.selection + 1);
+    if (found >= 0)
+        Select(list, found, true);
+}
+
+// A press on the scroll bar: an arrow scrolls a row, the track a page, the thumb is taken.
+bool ScrollBarClick(HWND list, POINT point) {
+    if (!ShowsScrollBar(list))
+        return false;
+    ListBox& state = ControlData<ListBox>(list);
+    RECT bar = ScrollBarOf(list);
+    ScrollPosition position = PositionOf(list);
+    int page = std::max(position.visible - 1, 1);
+    switch (HitScrollBar(bar, position, point)) {
+        case ScrollHit::none:
+            return PtInRect(&bar, point);
+        case ScrollHit::lineUp:
+            ScrollTo(list, state.top - 1);
+            break;
+        case ScrollHit::lineDown:
+            ScrollTo(list, state.top + 1);
+            break;
+        case ScrollHit::pageUp:
+            ScrollTo(list, state.top - page);
+            break;
+        case ScrollHit::pageDown:
+            ScrollTo(list, state.top + page);
+            break;
+        case ScrollHit::thumb:
+            state.draggingThumb = true;
+            state.thumbGrab = point.y - ScrollThumb(bar, position).top;
+            SetCapture(list);
+            break;
+    }
+    return true;
 }
 
 }  // namespace
@@ -124,10 +242,25 @@ LRESULT ListBoxProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_SETFOCUS:
         case WM_KILLFOCUS:
             InvalidateRect(list, nullptr, FALSE);
+            if (message == WM_SETFOCUS)
+                NoteDialogFocus(list);
+            return 0;
+        case WM_CREATE:
+            FitWholeRows(list);
+            return DefWindowProcA(list, message, wParam, lParam);
+        case WM_SETFONT: {
+            LRESULT result = DefWindowProcA(list, message, wParam, lParam);
+            FitWholeRows(list);
+            return result;
+        }
+        case WM_SIZE:
+            FitWholeRows(list);
             return 0;
         case WM_LBUTTONDOWN: {
             if (GetFocus() != list)
                 SetFocus(list);
+            if (ScrollBarClick(list, {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}))
+                return 0;
             RECT area = ItemArea(list);
             int index = state.top + (GET_Y_LPARAM(lParam) - area.top) / ItemHeight(list);
             if (index < 0 || index >= static_cast<int>(state.items.size()))
@@ -142,14 +275,22 @@ LRESULT ListBoxProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam) {
                 NotifyParent(list, LBN_DBLCLK);
             return 0;
         }
-        case WM_MOUSEWHEEL: {
-            int lines = -static_cast<short>(HIWORD(wParam)) / 120 * 3;
-            int maxTop =
-                std::max<int>(static_cast<int>(state.items.size()) - VisibleItems(list), 0);
-            state.top = std::clamp(state.top + lines, 0, maxTop);
-            InvalidateRect(list, nullptr, FALSE);
+        case WM_MOUSEMOVE:
+            if (state.draggingThumb)
+                ScrollTo(list, FirstLineForThumb(ScrollBarOf(list), PositionOf(list),
+                                                 GET_Y_LPARAM(lParam) - state.thumbGrab));
             return 0;
-        }
+        case WM_LBUTTONUP:
+        case WM_CAPTURECHANGED:
+            if (state.draggingThumb) {
+                state.draggingThumb = false;
+                if (message == WM_LBUTTONUP && GetCapture() == list)
+                    ReleaseCapture();
+            }
+            return 0;
+        case WM_MOUSEWHEEL:
+            ScrollTo(list, state.top - static_cast<short>(HIWORD(wParam)) / 120 * 3);
+            return 0;
         case WM_KEYDOWN: {
             int page = std::max(VisibleItems(list) - 1, 1);
             switch (wParam) {
@@ -177,8 +318,8 @@ LRESULT ListBoxProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         case WM_CHAR:
-            if (std::isalnum(static_cast<unsigned char>(wParam)))
-                SelectByLetter(list, static_cast<char>(wParam));
+            if (static_cast<unsigned char>(wParam) >= ' ')
+                TypeAhead(list, static_cast<char>(wParam));
             return 0;
         case WM_GETDLGCODE:
             return DLGC_WANTARROWS | DLGC_WANTCHARS;
@@ -195,6 +336,10 @@ LRESULT ListBoxProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam) {
             return state.selection;
         case LB_GETCURSEL:
             return state.selection;
+        case LB_GETTOPINDEX:
+            return state.top;
+        case LB_GETITEMHEIGHT:
+            return ItemHeight(list);
         case LB_GETCOUNT:
             return static_cast<LRESULT>(state.items.size());
         case LB_GETTEXTLEN:

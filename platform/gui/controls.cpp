@@ -1,4 +1,6 @@
 // The built-in window classes and what the controls share.
+#include <algorithm>
+
 #include "platform/gfx/resource.h"
 #include "platform/gui/control_common.h"
 #include "platform/gui/dialog.h"
@@ -56,6 +58,73 @@ int DrawControlText(HDC dc, HWND control, const std::string& text, RECT* rect, U
     SetBkMode(dc, previousMode);
     SelectObject(dc, previousFont);
     return height;
+}
+
+namespace {
+
+void DrawScrollArrow(HDC dc, RECT box, bool up) {
+    DrawEdge(dc, &box, EDGE_RAISED, BF_RECT | BF_ADJUST);
+    int cx = (box.left + box.right) / 2, cy = (box.top + box.bottom) / 2;
+    for (int row = 0; row < 4; ++row) {
+        int y = up ? cy - 2 + row : cy + 1 - row;
+        RECT line{cx - row, y, cx + row + 1, y + 1};
+        FillRect(dc, &line, GetSysColorBrush(COLOR_BTNTEXT));
+    }
+}
+
+}  // namespace
+
+RECT ScrollBarArea(const RECT& client) {
+    return {client.right - 2 - kScrollBarWidth, client.top + 2, client.right - 2,
+            client.bottom - 2};
+}
+
+RECT ScrollThumb(const RECT& bar, const ScrollPosition& position) {
+    int track = bar.bottom - bar.top - 2 * kScrollBarWidth;
+    int maxFirst = position.Max();
+    if (maxFirst == 0 || track <= 8)
+        return {0, 0, 0, 0};
+    int thumb = std::max(track * position.visible / std::max(position.count, 1), 8);
+    int first = std::clamp(position.first, 0, maxFirst);
+    int top = bar.top + kScrollBarWidth + (track - thumb) * first / maxFirst;
+    return {bar.left, top, bar.right, top + thumb};
+}
+
+void DrawScrollBar(HDC dc, const RECT& bar, const ScrollPosition& position) {
+    HBRUSH track = CreateSolidBrush(RGB(0xE0, 0xE0, 0xE0));
+    FillRect(dc, &bar, track);
+    DeleteObject(track);
+    DrawScrollArrow(dc, {bar.left, bar.top, bar.right, bar.top + kScrollBarWidth}, true);
+    DrawScrollArrow(dc, {bar.left, bar.bottom - kScrollBarWidth, bar.right, bar.bottom}, false);
+    RECT thumb = ScrollThumb(bar, position);
+    if (thumb.bottom > thumb.top) {
+        FillRect(dc, &thumb, GetSysColorBrush(COLOR_BTNFACE));
+        DrawEdge(dc, &thumb, EDGE_RAISED, BF_RECT);
+    }
+}
+
+ScrollHit HitScrollBar(const RECT& bar, const ScrollPosition& position, POINT point) {
+    if (!PtInRect(&bar, point))
+        return ScrollHit::none;
+    if (point.y < bar.top + kScrollBarWidth)
+        return ScrollHit::lineUp;
+    if (point.y >= bar.bottom - kScrollBarWidth)
+        return ScrollHit::lineDown;
+    RECT thumb = ScrollThumb(bar, position);
+    if (thumb.bottom > thumb.top && point.y >= thumb.top && point.y < thumb.bottom)
+        return ScrollHit::thumb;
+    if (thumb.bottom <= thumb.top)
+        return ScrollHit::none;
+    return point.y < thumb.top ? ScrollHit::pageUp : ScrollHit::pageDown;
+}
+
+int FirstLineForThumb(const RECT& bar, const ScrollPosition& position, int thumbTop) {
+    RECT thumb = ScrollThumb(bar, position);
+    int track = bar.bottom - bar.top - 2 * kScrollBarWidth - (thumb.bottom - thumb.top);
+    if (track <= 0)
+        return position.first;
+    int offset = thumbTop - (bar.top + kScrollBarWidth);
+    return std::clamp((offset * position.Max() + track / 2) / track, 0, position.Max());
 }
 
 }  // namespace aqx

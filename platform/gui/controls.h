@@ -47,6 +47,7 @@ inline constexpr UINT EM_GETSEL = 0x00B0;
 inline constexpr UINT EM_SETSEL = 0x00B1;
 inline constexpr UINT EM_LINESCROLL = 0x00B6;
 inline constexpr UINT EM_GETLINECOUNT = 0x00BA;
+inline constexpr UINT EM_LINEINDEX = 0x00BB;
 inline constexpr UINT EM_GETFIRSTVISIBLELINE = 0x00CE;
 inline constexpr UINT EM_SETREADONLY = 0x00CF;
 inline constexpr WORD EN_CHANGE = 0x0300;
@@ -62,6 +63,7 @@ inline constexpr UINT PBM_GETPOS = WM_USER + 8;
 
 // List boxes
 inline constexpr DWORD LBS_NOTIFY = 0x1;
+inline constexpr DWORD LBS_NOINTEGRALHEIGHT = 0x100;
 inline constexpr UINT LB_ADDSTRING = 0x0180;
 inline constexpr UINT LB_RESETCONTENT = 0x0184;
 inline constexpr UINT LB_SETCURSEL = 0x0186;
@@ -69,7 +71,9 @@ inline constexpr UINT LB_GETCURSEL = 0x0188;
 inline constexpr UINT LB_GETTEXT = 0x0189;
 inline constexpr UINT LB_GETTEXTLEN = 0x018A;
 inline constexpr UINT LB_GETCOUNT = 0x018B;
+inline constexpr UINT LB_GETTOPINDEX = 0x018E;
 inline constexpr UINT LB_FINDSTRINGEXACT = 0x01A2;
+inline constexpr UINT LB_GETITEMHEIGHT = 0x01A1;
 inline constexpr LRESULT LB_ERR = -1;
 inline constexpr WORD LBN_SELCHANGE = 1;
 inline constexpr WORD LBN_DBLCLK = 2;

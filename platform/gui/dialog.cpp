@@ -191,6 +191,16 @@ SIZE DialogBaseUnits(HWND dialog) {
     return state ? state->baseUnits : SIZE{4, 8};
 }
 
+void NoteDialogFocus(HWND control) {
+    for (WindowData* window = Data(control); window && !IsTopLevel(*window);
+         window = Data(window->parent)) {
+        if (StateOf(window->parent)) {
+            ShowDefaultButton(window->parent, window->handle);
+            return;
+        }
+    }
+}
+
 }  // namespace aqx
 
 using aqx::Data;

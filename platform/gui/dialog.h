@@ -60,4 +60,9 @@ std::intptr_t RunModalLoop(HWND dialog);
 bool DialogEnded(HWND dialog, std::intptr_t* result = nullptr);
 // The dialog's font and base units (pixels per 4 horizontal and 8 vertical dialog units).
 SIZE DialogBaseUnits(HWND dialog);
+// A control took the focus. When it lies in a dialog, the default border moves to the push
+// button Enter now presses: the control itself if it is one, else the dialog's default.
+// Controls call it from WM_SETFOCUS, so a click, Tab, a mnemonic or a SetFocus of the
+// program all keep the border honest.
+void NoteDialogFocus(HWND control);
 }  // namespace aqx

@@ -375,6 +375,88 @@ TEST_F(SetupSequenceTest, BrowseThenCancelKeepsTheTextAndSelectTakesTheOpenFolde
     EXPECT_EQ(Destination(), "C:\\Program Files\\App");
 }
 
+TEST_F(SetupSequenceTest, AfterBrowsingTheBorderIsOnTheButtonEnterPresses) {
+    fs::create_directories(m_driveC + "/Program Files");
+    Script("[General]\nTitle=T\nDestination=C:\\Typed\n");
+    static auto bordered = [](HWND destination) {
+        int found = 0;
+        for (int id : {IDOK, IDCANCEL, IDC_BROWSE})
+            if ((GetWindowLongA(GetDlgItem(destination, id), GWL_STYLE) & BS_TYPEMASK) ==
+                BS_DEFPUSHBUTTON)
+                found = found ? -1 : id;
+        return found;
+    };
+    const std::vector<std::pair<const char*, std::function<void(HWND)>>> ways = {
+        {"by keys",
+         [](HWND destination) {
+             EXPECT_EQ(bordered(destination), IDOK);
+             for (int i = 0; i < 3; ++i)
+                 headless::PressKey(VK_TAB);
+             headless::PressKey(VK_SPACE);
+         }},
+        {"by a click", [](HWND destination) { headless::ClickControl(destination, IDC_BROWSE); }},
+    };
+    for (const auto& [how, browse] : ways) {
+        SCOPED_TRACE(how);
+        headless::AddStep(OnWindow("T", [](HWND) { headless::PressKey(VK_RETURN); }));
+        headless::AddStep(OnWindow("T", browse));
+        headless::AddStep(
+            OnWindow("Select Application Folder", [](HWND) { headless::PressKey(VK_ESCAPE); }));
+        headless::AddStep(OnWindow("T", [](HWND destination) {
+            // The focus is back where it was; the border is on the button Enter presses.
+            HWND focus = GetFocus();
+            int expected = GetDlgCtrlID(focus) == IDC_BROWSE ? IDC_BROWSE : IDOK;
+            EXPECT_EQ(bordered(destination), expected);
+            headless::PressKey(VK_RETURN);
+            if (expected == IDC_BROWSE) {
+                headless::AddStep(OnWindow("Select Application Folder",
+                                           [](HWND) { headless::PressKey(VK_ESCAPE); }));
+                // From Browse to the edit box: the border goes back to Continue.
+                headless::AddStep(OnWindow("T", [](HWND) { headless::PressKey(VK_TAB); }));
+                headless::AddStep(OnWindow("T", [](HWND destination) {
+                    EXPECT_EQ(GetDlgCtrlID(GetFocus()), IDC_DESTINATION_PATH);
+                    EXPECT_EQ(bordered(destination), IDOK);
+                    headless::PressKey(VK_RETURN);
+                }));
+            }
+            headless::AddStep(OnWindow("setup", [](HWND) { headless::PressKey(VK_RETURN); }));
+        }));
+        Run();
+        EXPECT_EQ(Destination(), "C:\\Typed");
+    }
+}
+
+TEST_F(SetupSequenceTest, TheChoosersListShowsWholeRowsAndFindsTypedNames) {
+    for (int i = 0; i < 30; ++i)
+        fs::create_directories(m_driveC + "/Program Files/Folder " + std::to_string(100 + i));
+    fs::create_directories(m_driveC + "/Program Files/Fonts");
+    Script("[General]\nTitle=T\n");
+    headless::AddStep(OnWindow("T", [](HWND) { headless::PressKey(VK_RETURN); }));
+    headless::AddStep(
+        OnWindow("T", [](HWND destination) { headless::ClickControl(destination, IDC_BROWSE); }));
+    headless::AddStep(OnWindow("Select Application Folder", [](HWND chooser) {
+        HWND list = GetDlgItem(chooser, IDC_FOLDER_LIST);
+        RECT client;
+        GetClientRect(list, &client);
+        auto row = SendMessageA(list, LB_GETITEMHEIGHT, 0, 0);
+        EXPECT_EQ((client.bottom - 4) % row, 0);
+        Artefact("chooser");
+        SetFocus(list);
+        headless::Type("folder 12");
+    }));
+    headless::AddStep(OnWindow("Select Application Folder", [](HWND chooser) {
+        HWND list = GetDlgItem(chooser, IDC_FOLDER_LIST);
+        char text[64] = {};
+        SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(SendMessageA(list, LB_GETCURSEL, 0, 0)),
+                     reinterpret_cast<LPARAM>(text));
+        EXPECT_STREQ(text, "Folder 120");
+        EXPECT_GT(SendMessageA(list, LB_GETTOPINDEX, 0, 0), 0) << "scrolled to show it";
+        headless::PressKey(VK_ESCAPE);
+    }));
+    headless::AddStep(OnWindow("T", [](HWND) { headless::PressKey(VK_ESCAPE); }));
+    Run();
+}
+
 TEST_F(SetupSequenceTest, TheChooserReachesDriveRoots) {
     Script("[General]\nTitle=T\n");
     headless::AddStep(OnWindow("T", [](HWND) { headless::PressKey(VK_RETURN); }));

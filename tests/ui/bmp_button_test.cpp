@@ -308,6 +308,52 @@ TEST_F(BmpButtonTest, APushButtonShowsItsPressedFaceUntilReleasedAndADragOffIsNo
     EXPECT_EQ(CountCommands(BN_CLICKED), 1);
 }
 
+TEST_F(BmpButtonTest, TheFocusShowsAsDotsInsideTheFace) {
+    CBmpBtn& button = MakeButton("C:Blue~", 100, {10, 10, 90, 40});
+    CBmpBtn& other = MakeButton("C:Red~", 101, {10, 50, 90, 80});
+    auto pixels = [&] {
+        aqx::PumpPending();
+        std::vector<COLORREF> all;
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 80; ++x)
+                all.push_back(ScreenPixel(button, x, y));
+        return all;
+    };
+    // The dots: pixels that differ from the plain face, a rectangle well inside the edge.
+    auto dotsBetween = [](const std::vector<COLORREF>& plain, const std::vector<COLORREF>& now) {
+        RECT bounds{80, 30, -1, -1};
+        int count = 0;
+        for (int y = 0; y < 30; ++y) {
+            for (int x = 0; x < 80; ++x) {
+                if (plain[static_cast<std::size_t>(y * 80 + x)] ==
+                    now[static_cast<std::size_t>(y * 80 + x)])
+                    continue;
+                ++count;
+                bounds = {std::min<LONG>(bounds.left, x), std::min<LONG>(bounds.top, y),
+                          std::max<LONG>(bounds.right, x + 1),
+                          std::max<LONG>(bounds.bottom, y + 1)};
+            }
+        }
+        return std::make_pair(count, bounds);
+    };
+    std::vector<COLORREF> plain = pixels();
+    SetFocus(button.m_hWnd);
+    auto [dots, bounds] = dotsBetween(plain, pixels());
+    EXPECT_GT(dots, 60);
+    EXPECT_GE(bounds.left, 3);
+    EXPECT_GE(bounds.top, 3);
+    EXPECT_LE(bounds.right, 77);
+    EXPECT_LE(bounds.bottom, 27);
+    EXPECT_GT(bounds.right - bounds.left, 60) << "a rectangle around the face, not the caption";
+
+    // Pressed and released by Space, the dots stay; a focus that moves on takes them along.
+    headless::PressKey(VK_SPACE);
+    EXPECT_EQ(dotsBetween(plain, pixels()).first, dots);
+    EXPECT_EQ(CountCommands(BN_CLICKED), 1);
+    SetFocus(other.m_hWnd);
+    EXPECT_EQ(dotsBetween(plain, pixels()).first, 0);
+}
+
 TEST_F(BmpButtonTest, ACheckBoxTogglesAndAFullRedrawShowsItsState) {
     CBmpBtn& check = MakeButton("C:Check~s:C~U:<OFF~D:<ON~", 100, {10, 50, 90, 70});
     aqx::PumpPending();
