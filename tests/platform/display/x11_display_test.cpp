@@ -12,8 +12,10 @@ using aqx::test::WaitUntil;
 using namespace std::chrono_literals;
 
 constexpr std::uint32_t kProbeColor = 0x209040;
-// Where the probe's main window puts its client area: (60, 40) plus a 4-pixel sizing frame
-// and an 18-pixel caption; 500 x 400 outside.
+// Where the probe's main window lies, 500 x 400 at (60, 40), and its client area inside a
+// 4-pixel sizing frame and an 18-pixel caption. Without a window manager its X window is the
+// whole window, frame and caption drawn by the display.
+constexpr int kWindowX = 60, kWindowY = 40, kWindowWidth = 500, kWindowHeight = 400;
 constexpr int kClientX = 64, kClientY = 62, kClientWidth = 492, kClientHeight = 374;
 
 class X11DisplayTest : public aqx::test::X11Session {
@@ -130,10 +132,10 @@ TEST_F(X11DisplayTest, WindowsLieWhereTheModelPutsThemAndShowTheirPixels) {
                           &child);
     XWindowAttributes attributes;
     XGetWindowAttributes(s_connection, main, &attributes);
-    EXPECT_EQ(x, kClientX);
-    EXPECT_EQ(y, kClientY);
-    EXPECT_EQ(attributes.width, kClientWidth);
-    EXPECT_EQ(attributes.height, kClientHeight);
+    EXPECT_EQ(x, kWindowX);
+    EXPECT_EQ(y, kWindowY);
+    EXPECT_EQ(attributes.width, kWindowWidth);
+    EXPECT_EQ(attributes.height, kWindowHeight);
 
     // The dialog sits in the middle; the corners of the main window show its colour.
     std::vector<std::pair<int, int>> corners = {
@@ -155,9 +157,12 @@ TEST_F(X11DisplayTest, ResizingRepaintsTheNewArea) {
     Window main = FindWindow("Probe Main");
     ASSERT_NE(main, 0u) << probe.Output();
     ASSERT_TRUE(WaitForColor({{kClientX + 2, kClientY + 2}}, kProbeColor));
+    // The whole window is 700 x 600 then: its client area 692 x 574.
     Tool("xdotool", {"windowsize", std::to_string(main), "700", "600"});
-    EXPECT_TRUE(WaitForColor({{kClientX + 695, kClientY + 595}, {kClientX + 600, kClientY + 2}},
+    EXPECT_TRUE(WaitForColor({{kClientX + 690, kClientY + 572}, {kClientX + 600, kClientY + 2}},
                              kProbeColor));
+    // The frame is drawn again around it: the bottom-right corner is the raised edge's.
+    EXPECT_TRUE(WaitForColor({{kWindowX + 699, kWindowY + 599}}, 0x000000));
 }
 
 TEST_F(X11DisplayTest, PropertiesTellTheWindowManagerAboutEachWindow) {
