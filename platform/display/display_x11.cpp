@@ -251,6 +251,8 @@ void X11Display::SyncGeometry(HWND window, NativeWindow& native) {
         return;
     if (resized)
         native.pendingSizes.push_back(size);
+    if (moved && !native.reparented)
+        native.pendingOrigins.push_back(origin);
     native.position = origin;
     native.size = size;
     XMoveResizeWindow(m_display, native.id, origin.x, origin.y, static_cast<unsigned>(size.cx),

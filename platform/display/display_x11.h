@@ -53,6 +53,8 @@ struct NativeWindow {
     // Sizes we asked for whose ConfigureNotify has not come back yet: those are no resize
     // by the user.
     std::deque<SIZE> pendingSizes;
+    // Likewise the places we moved the window to (the server's events trail a drag).
+    std::deque<POINT> pendingOrigins;
 
     // No window manager: the X window is the whole window, and its frame is ours to draw.
     bool ownFrame = false;

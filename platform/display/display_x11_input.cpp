@@ -219,7 +219,15 @@ bool X11Display::Configured(HWND window, NativeWindow& native, const XConfigureE
     // window manager's (a synthetic event, in root coordinates) once it sits in a frame.
     if (event.send_event || !native.reparented) {
         POINT origin{event.x, event.y};
-        if (origin.x != native.position.x || origin.y != native.position.y) {
+        auto& asked = native.pendingOrigins;
+        auto ours = std::find_if(asked.begin(), asked.end(), [&](POINT point) {
+            return point.x == origin.x && point.y == origin.y;
+        });
+        if (ours != asked.end() && !event.send_event) {
+            // One of our own moves coming back, behind the ones that followed it.
+            asked.erase(asked.begin(), ours + 1);
+        } else if (origin.x != native.position.x || origin.y != native.position.y) {
+            asked.clear();
             native.position = origin;
             WindowData* data = Data(window);
             POINT offset = ClientOffset(window, native);
@@ -337,6 +345,7 @@ bool X11Display::Motion(HWND window, NativeWindow& native, const XMotionEvent& e
         WindowData* data = Data(window);
         OffsetRect(&data->rect, origin.x - data->rect.left, origin.y - data->rect.top);
         native.position = origin;
+        native.pendingOrigins.push_back(origin);
         XMoveWindow(m_display, native.id, origin.x, origin.y);
         return false;
     }

@@ -165,6 +165,39 @@ TEST_F(X11DisplayTest, ResizingRepaintsTheNewArea) {
     EXPECT_TRUE(WaitForColor({{kWindowX + 699, kWindowY + 599}}, 0x000000));
 }
 
+// Without a window manager the caption is ours: dragged, the window follows the pointer, and
+// the window system's rectangle with it, so the buttons are where they are seen.
+TEST_F(X11DisplayTest, TheCaptionMovesTheDialogAndItsControlsWithIt) {
+    Child probe(Probe(), {});
+    Window dialog = FindWindow("Probe Dialog");
+    ASSERT_NE(dialog, 0u) << probe.Output();
+    ASSERT_TRUE(WaitForFocus(dialog));
+    auto place = [&] {
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates(s_connection, dialog, DefaultRootWindow(s_connection), 0, 0, &x, &y,
+                              &child);
+        return std::pair{x, y};
+    };
+    auto [left, top] = place();
+    XWindowAttributes attributes;
+    XGetWindowAttributes(s_connection, dialog, &attributes);
+    auto text = [](int value) { return std::to_string(value); };
+    int grabX = left + attributes.width - 40, grabY = top + 10;
+    Tool("xdotool", {"mousemove", text(grabX), text(grabY), "mousedown", "1"});
+    Tool("xdotool", {"mousemove", text(grabX + 30), text(grabY + 10)});
+    Tool("xdotool", {"mousemove", text(grabX + 70), text(grabY + 40), "mouseup", "1"});
+    EXPECT_TRUE(WaitUntil([&] { return place() == std::pair{left + 70, top + 40}; }));
+
+    std::string cancel = probe.Value("cancel").value_or("0,0");
+    int x = std::stoi(cancel.substr(0, cancel.find(','))) + 70;
+    int y = std::stoi(cancel.substr(cancel.find(',') + 1)) + 40;
+    Tool("xdotool", {"mousemove", text(x), text(y), "click", "1"});
+    ASSERT_EQ(probe.WaitExit(), 0) << probe.Output();
+    EXPECT_EQ(probe.Value("result"), "2");
+    EXPECT_EQ(probe.Value("rect"), text(left + 70) + "," + text(top + 40));
+}
+
 TEST_F(X11DisplayTest, PropertiesTellTheWindowManagerAboutEachWindow) {
     Child probe(Probe(), {});
     Window dialog = FindWindow("Probe Dialog");
