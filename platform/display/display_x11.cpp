@@ -113,6 +113,8 @@ X11Display::X11Display(::Display* display)
     XInternAtoms(m_display, const_cast<char**>(kAtomNames), atomCount, False, m_atoms);
     // Windows repeats a held key as more key-downs; X would add a release before each.
     XkbSetDetectableAutoRepeat(m_display, True, nullptr);
+    // A window manager that starts later announces itself on the root.
+    XSelectInput(m_display, m_root, PropertyChangeMask);
 }
 
 X11Display::~X11Display() {
@@ -154,6 +156,26 @@ bool X11Display::WindowManagerRuns() {
     };
     Window manager = checkWindow(m_root);
     return manager != 0 && checkWindow(manager) == manager;
+}
+
+void X11Display::WindowManagerChanged() {
+    bool ownFrames = !WindowManagerRuns();
+    for (auto& [window, native] : m_windows) {
+        if (native->ownFrame == ownFrames || !Data(window))
+            continue;
+        native->ownFrame = ownFrames;
+        native->frame.reset();
+        native->hinted = false;  // the hints name the X window's place and size
+        native->pendingOrigins.clear();
+        native->press = NativeWindow::Press::none;
+        SyncGeometry(window, *native);
+        SyncFrame(window, *native);
+        // The client area's pixels now lie elsewhere in the X window.
+        if (WindowData* data = Data(window); data->surface && native->mapped)
+            Put(*native, *data->surface, {0, 0, data->surface->width, data->surface->height},
+                ClientOffset(window, *native));
+    }
+    XFlush(m_display);
 }
 
 POINT X11Display::NativeOrigin(HWND window, const NativeWindow& native) {

@@ -5,7 +5,8 @@
 // draws the frames, so an X window holds only the client area and lies at the client origin
 // the window system computes; GetWindowRect keeps the frame of our own model. Where none
 // runs (checked as each X window is made), the X window covers the whole window and the
-// display draws the classic frame and caption itself, and moves the window by its caption.
+// display draws the classic frame and caption itself, and moves the window by its caption;
+// a manager that starts or ends later takes the frames over or hands them back.
 // What the user or the window manager does to a window (a resize, a move, the close box,
 // the focus) comes back through the Input* functions of the window system.
 #pragma once
@@ -119,6 +120,9 @@ class X11Display final : public Display {
     void SetMaximizedState(NativeWindow& native, bool maximized);
     void Focus(HWND window, NativeWindow& native);
     bool WindowManagerRuns();
+    // A window manager came or went: each X window becomes the client area or the whole
+    // window, as its frame is now drawn by the manager or by us.
+    void WindowManagerChanged();
     // Where the X window lies and how large it is: the client area's, or with a frame of our
     // own, the whole window's.
     POINT NativeOrigin(HWND window, const NativeWindow& native);

@@ -151,6 +151,12 @@ bool X11Display::Handle(XEvent& event) {
         XRefreshKeyboardMapping(&event.xmapping);
         return false;
     }
+    if (event.type == PropertyNotify) {
+        if (event.xproperty.window == m_root &&
+            event.xproperty.atom == m_atoms[netSupportingWmCheck])
+            WindowManagerChanged();
+        return false;
+    }
     HWND window = WindowOf(event.xany.window);
     NativeWindow* native = Find(window);
     if (!native || !Data(window))

@@ -429,6 +429,42 @@ TEST_F(SetupX11Test, WithoutAWindowManagerTheDialogsFramesAreDrawnMovedAndClosed
     EXPECT_FALSE(fs::exists(m_folder.Root() + "/drive_c/Old"));
 }
 
+// A window manager that starts while the dialogs are up takes their frames over: each X
+// window becomes the client area, which stays where it was, and the keys still work.
+TEST_F(SetupX11Test, AWindowManagerThatStartsLaterTakesTheFramesOver) {
+    Child setup(SetupPath(), {});
+    ASSERT_TRUE(setup.Started());
+    Window welcome = 0, billboard = 0;
+    ASSERT_NO_FATAL_FAILURE(FindWelcome(welcome, billboard));
+    RECT dialog = Geometry(welcome);
+    ASSERT_TRUE(WaitForColor({{dialog.right - 30, dialog.top + 10}},
+                             Rgb(GetSysColor(COLOR_ACTIVECAPTION))));
+    StartOpenbox();
+    // The suite's other tests run without it, whatever happens here.
+    struct Stop {
+        ~Stop() { StopOpenbox(); }
+    } stop;
+    ASSERT_TRUE(s_startFailure.empty()) << s_startFailure;
+    // Inside a 3-pixel dialog frame and an 18-pixel caption.
+    RECT client{dialog.left + 3, dialog.top + 21, dialog.right - 3, dialog.bottom - 3};
+    RECT now{};
+    EXPECT_TRUE(WaitUntil([&] {
+        now = Geometry(welcome);
+        return now.left == client.left && now.top == client.top && now.right == client.right &&
+               now.bottom == client.bottom;
+    })) << now.left
+        << "," << now.top << " " << now.right << "," << now.bottom;
+    // The manager decides where its focus starts; a click on the dialog's text gives it.
+    Tool("xdotool", {"mousemove", std::to_string(client.left + 20), std::to_string(client.top + 15),
+                     "click", "1"});
+    EXPECT_TRUE(WaitForFocus(welcome));
+    Tool("xdotool", {"key", "Return"});
+    std::vector<Window> seen{welcome, billboard};
+    ASSERT_NE(NextFocus(seen), 0u);
+    Tool("xdotool", {"key", "Escape"});
+    EXPECT_EQ(setup.WaitExit(), 1);
+}
+
 // Under a window manager, which focuses whatever is clicked.
 class SetupOpenboxTest : public SetupX11Test {
   protected:

@@ -218,6 +218,12 @@ class X11Session : public ::testing::Test {
             s_startFailure = "openbox did not start on " + s_display;
     }
 
+    // Ends the window manager (killed: windows made later find its check window gone).
+    static void StopOpenbox() {
+        delete s_manager;
+        s_manager = nullptr;
+    }
+
     // A window manager of the extended hints runs: the root names its check window, which
     // names itself.
     static bool WindowManagerRuns() {
@@ -230,8 +236,7 @@ class X11Session : public ::testing::Test {
     }
 
     static void TearDownTestSuite() {
-        delete s_manager;
-        s_manager = nullptr;
+        StopOpenbox();
         if (s_connection)
             XCloseDisplay(s_connection);
         s_connection = nullptr;
