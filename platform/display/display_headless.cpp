@@ -7,7 +7,6 @@
 
 #include "platform/display/backends.h"
 #include "platform/display/headless.h"
-#include "platform/gfx/resource.h"
 #include "platform/gfx/sysdraw.h"
 #include "platform/gui/window_internal.h"
 
