@@ -186,10 +186,14 @@ BOOL CSetupDlg::OnEraseBkgnd(HDC dc) {
     if (m_bmpCompany.m_bitmap.image) {
         BITMAP picture{};
         GetObject(m_bmpCompany.m_bitmap.image, sizeof picture, &picture);
-        // From the window's outer size kept at initialisation: the margins also cover the
-        // frame and the caption, and a resize does not move the picture.
-        m_bmpCompany.Draw(dc, m_nWidth - picture.bmWidth - 20, m_nHeight - picture.bmHeight - 40, 0,
-                          0, -1, -1);
+        // From the window's outer size, whose margins also cover the frame and the caption:
+        // the current one, so that the picture keeps to the bottom-right corner when the
+        // billboard is resized or maximised.
+        RECT outer;
+        GetWindowRect(&outer);
+        int width = outer.right - outer.left, height = outer.bottom - outer.top;
+        m_bmpCompany.Draw(dc, width - picture.bmWidth - 20, height - picture.bmHeight - 40, 0, 0,
+                          -1, -1);
     }
     return result;
 }

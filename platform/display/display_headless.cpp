@@ -7,7 +7,6 @@
 
 #include "platform/display/backends.h"
 #include "platform/display/headless.h"
-#include "platform/gfx/resource.h"
 #include "platform/gfx/sysdraw.h"
 #include "platform/gui/window_internal.h"
 
@@ -80,84 +79,11 @@ HeadlessDisplay* Current() {
     return dynamic_cast<HeadlessDisplay*>(&CurrentDisplay());
 }
 
-void DrawCaptionButton(HDC dc, RECT box, char glyph) {
-    FillRect(dc, &box, GetSysColorBrush(COLOR_BTNFACE));
-    RECT edge = box;
-    DrawEdge(dc, &edge, EDGE_RAISED, BF_RECT);
-    int cx = (box.left + box.right) / 2 - 1, cy = (box.top + box.bottom) / 2;
-    COLORREF black = GetSysColor(COLOR_BTNTEXT);
-    if (glyph == 'x') {
-        for (int i = -3; i <= 3; ++i) {
-            SetPixel(dc, cx + i, cy + i, black);
-            SetPixel(dc, cx + i + 1, cy + i, black);
-            SetPixel(dc, cx - i, cy + i, black);
-            SetPixel(dc, cx - i + 1, cy + i, black);
-        }
-    } else if (glyph == '_') {
-        RECT bar{cx - 3, cy + 2, cx + 3, cy + 4};
-        FillRect(dc, &bar, GetSysColorBrush(COLOR_BTNTEXT));
-    } else {
-        RECT frame{cx - 4, cy - 4, cx + 5, cy + 4};
-        FrameRect(dc, &frame, GetSysColorBrush(COLOR_BTNTEXT));
-        RECT top{cx - 4, cy - 3, cx + 5, cy - 2};
-        FillRect(dc, &top, GetSysColorBrush(COLOR_BTNTEXT));
-    }
-}
-
-// The frame and caption of a top-level window, drawn where the window lies on target.
-void DrawNonClient(HDC dc, HWND window, POINT at) {
-    WindowData* data = Data(window);
-    RECT outer;
-    GetWindowRect(window, &outer);
-    OffsetRect(&outer, at.x - outer.left, at.y - outer.top);
-    RECT insets = NonClientInsets(data->style, data->exStyle);
-    if (insets.left == 0 && insets.top == 0)
-        return;
-    FillRect(dc, &outer, GetSysColorBrush(COLOR_BTNFACE));
-    RECT edge = outer;
-    DrawEdge(dc, &edge, EDGE_RAISED, BF_RECT);
-    if ((data->style & WS_CAPTION) != WS_CAPTION)
-        return;
-    int frame = insets.left;
-    RECT caption{outer.left + frame, outer.top + frame, outer.right - frame,
-                 outer.top + insets.top - 1};
-    bool active = GetActiveWindow() == window;
-    FillRect(dc, &caption, GetSysColorBrush(active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION));
-    int left = caption.left + 2;
-    if (HICON icon = data->smallIcon ? data->smallIcon : data->bigIcon) {
-        DrawIconEx(dc, left, caption.top + 1, icon, 16, 16, 0, nullptr, DI_NORMAL);
-        left += 18;
-    }
-    int right = caption.right - 2;
-    if (data->style & WS_SYSMENU) {
-        DrawCaptionButton(dc, {right - 16, caption.top + 2, right, caption.top + 16}, 'x');
-        right -= 18;
-        if (data->style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX)) {
-            DrawCaptionButton(dc, {right - 16, caption.top + 2, right, caption.top + 16}, 'o');
-            DrawCaptionButton(dc, {right - 32, caption.top + 2, right - 16, caption.top + 16}, '_');
-            right -= 34;
-        }
-    }
-    HFONT font = CreateFontA(-11, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, DEFAULT_QUALITY,
-                             FF_SWISS, "MS Sans Serif");
-    HGDIOBJ previous = SelectObject(dc, font);
-    int mode = SetBkMode(dc, TRANSPARENT);
-    COLORREF color =
-        SetTextColor(dc, GetSysColor(active ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
-    RECT text{left, caption.top, right, caption.bottom};
-    DrawTextA(dc, data->text.c_str(), static_cast<int>(data->text.size()), &text,
-              DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-    SetTextColor(dc, color);
-    SetBkMode(dc, mode);
-    SelectObject(dc, previous);
-    DeleteObject(font);
-}
-
 void Compose(Surface& target, HWND window, POINT at) {
     auto surface = std::make_shared<Surface>(std::move(target));
     RECT all{0, 0, surface->width, surface->height};
     HDC dc = CreateSurfaceDC(surface, {0, 0}, all);
-    DrawNonClient(dc, window, at);
+    DrawWindowFrame(dc, window, at);
     DeleteDC(dc);
     target = std::move(*surface);
     WindowData* data = Data(window);

@@ -80,7 +80,8 @@ Probe& TheProbe() {
 }
 
 constexpr long kEventMask = ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask |
-                            ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
+                            ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                            FocusChangeMask;
 
 }  // namespace
 
@@ -107,10 +108,13 @@ X11Display::X11Display(::Display* display)
         "_NET_WM_STATE_MAXIMIZED_VERT",
         "_NET_WM_STATE_MAXIMIZED_HORZ",
         "_MOTIF_WM_HINTS",
+        "_NET_SUPPORTING_WM_CHECK",
     };
     XInternAtoms(m_display, const_cast<char**>(kAtomNames), atomCount, False, m_atoms);
     // Windows repeats a held key as more key-downs; X would add a release before each.
     XkbSetDetectableAutoRepeat(m_display, True, nullptr);
+    // A window manager that starts later announces itself on the root.
+    XSelectInput(m_display, m_root, PropertyChangeMask);
 }
 
 X11Display::~X11Display() {
@@ -133,13 +137,79 @@ HWND X11Display::WindowOf(Window id) const {
     return found == m_byId.end() ? nullptr : found->second;
 }
 
+// A window manager that follows the extended hints names a window of its own on the root,
+// which names itself again; a property left behind by one that has gone names none.
+bool X11Display::WindowManagerRuns() {
+    auto checkWindow = [&](Window on) -> Window {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        Window found = 0;
+        if (XGetWindowProperty(m_display, on, m_atoms[netSupportingWmCheck], 0, 1, False, XA_WINDOW,
+                               &type, &format, &count, &after, &data) == Success &&
+            data && type == XA_WINDOW && format == 32 && count == 1)
+            found = static_cast<Window>(*reinterpret_cast<unsigned long*>(data));
+        if (data)
+            XFree(data);
+        return found;
+    };
+    Window manager = checkWindow(m_root);
+    return manager != 0 && checkWindow(manager) == manager;
+}
+
+void X11Display::WindowManagerChanged() {
+    bool ownFrames = !WindowManagerRuns();
+    for (auto& [window, native] : m_windows) {
+        if (native->ownFrame == ownFrames || !Data(window))
+            continue;
+        native->ownFrame = ownFrames;
+        native->frame.reset();
+        native->hinted = false;  // the hints name the X window's place and size
+        native->pendingOrigins.clear();
+        native->press = NativeWindow::Press::none;
+        SyncGeometry(window, *native);
+        SyncFrame(window, *native);
+        // The client area's pixels now lie elsewhere in the X window.
+        if (WindowData* data = Data(window); data->surface && native->mapped)
+            Put(*native, *data->surface, {0, 0, data->surface->width, data->surface->height},
+                ClientOffset(window, *native));
+    }
+    XFlush(m_display);
+}
+
+POINT X11Display::NativeOrigin(HWND window, const NativeWindow& native) {
+    WindowData* data = Data(window);
+    if (native.ownFrame)
+        return {data->rect.left, data->rect.top};
+    return ClientOrigin(window);
+}
+
+SIZE X11Display::NativeSize(HWND window, const NativeWindow& native) {
+    RECT area;
+    if (native.ownFrame) {
+        GetWindowRect(window, &area);
+        OffsetRect(&area, -area.left, -area.top);
+    } else {
+        GetClientRect(window, &area);
+    }
+    return {std::max<LONG>(area.right, 1), std::max<LONG>(area.bottom, 1)};
+}
+
+POINT X11Display::ClientOffset(HWND window, const NativeWindow& native) {
+    if (!native.ownFrame)
+        return {0, 0};
+    WindowData* data = Data(window);
+    RECT insets = NonClientInsets(data->style, data->exStyle);
+    return {insets.left, insets.top};
+}
+
 NativeWindow& X11Display::Create(HWND window) {
     auto native = std::make_unique<NativeWindow>();
-    POINT origin = ClientOrigin(window);
-    RECT client;
-    GetClientRect(window, &client);
+    native->ownFrame = !WindowManagerRuns();
+    POINT origin = NativeOrigin(window, *native);
     native->position = origin;
-    native->size = {std::max<LONG>(client.right, 1), std::max<LONG>(client.bottom, 1)};
+    native->size = NativeSize(window, *native);
 
     XSetWindowAttributes attributes{};
     attributes.background_pixel = VisualPixel(PixelFromColor(GetSysColor(COLOR_BTNFACE)));
@@ -179,6 +249,7 @@ void X11Display::Sync(HWND window) {
     SyncProperties(window, *native);
     SyncGeometry(window, *native);
     SyncVisibility(window, *native);
+    SyncFrame(window, *native);
     if (GetActiveWindow() == window && native->viewable && m_focused != window)
         Focus(window, *native);
     XFlush(m_display);
@@ -186,10 +257,8 @@ void X11Display::Sync(HWND window) {
 
 void X11Display::SyncGeometry(HWND window, NativeWindow& native) {
     WindowData* data = Data(window);
-    POINT origin = ClientOrigin(window);
-    RECT client;
-    GetClientRect(window, &client);
-    SIZE size{std::max<LONG>(client.right, 1), std::max<LONG>(client.bottom, 1)};
+    POINT origin = NativeOrigin(window, native);
+    SIZE size = NativeSize(window, native);
     bool resizable = (data->style & WS_THICKFRAME) != 0;
     // A fixed size is hinted before the window takes it, so that a window manager allows it.
     if (!native.hinted || resizable != native.resizable ||
@@ -204,6 +273,8 @@ void X11Display::SyncGeometry(HWND window, NativeWindow& native) {
         return;
     if (resized)
         native.pendingSizes.push_back(size);
+    if (moved && !native.reparented)
+        native.pendingOrigins.push_back(origin);
     native.position = origin;
     native.size = size;
     XMoveResizeWindow(m_display, native.id, origin.x, origin.y, static_cast<unsigned>(size.cx),
@@ -261,7 +332,52 @@ void X11Display::SyncVisibility(HWND window, NativeWindow& native) {
 void X11Display::Focus(HWND window, NativeWindow& native) {
     m_focused = window;
     XRaiseWindow(m_display, native.id);
+    m_focusSerial = NextRequest(m_display);
     XSetInputFocus(m_display, native.id, RevertToParent, CurrentTime);
+}
+
+// The frame and caption, drawn again whenever what they show changed: the size, the title,
+// the icon, the style or the activation.
+void X11Display::SyncFrame(HWND window, NativeWindow& native) {
+    if (!native.ownFrame)
+        return;
+    WindowData* data = Data(window);
+    bool active = GetActiveWindow() == window;
+    HICON icon = data->smallIcon ? data->smallIcon : data->bigIcon;
+    bool sized = native.frame && native.frame->width == native.size.cx &&
+                 native.frame->height == native.size.cy;
+    if (sized && active == native.frameActive && data->text == native.frameTitle &&
+        data->style == native.frameStyle && icon == native.frameIcon)
+        return;
+    if (!sized)
+        native.frame = std::make_shared<Surface>(native.size.cx, native.size.cy, 0);
+    native.frameActive = active;
+    native.frameTitle = data->text;
+    native.frameStyle = data->style;
+    native.frameIcon = icon;
+    HDC dc = CreateSurfaceDC(native.frame, {0, 0}, {0, 0, native.size.cx, native.size.cy});
+    DrawWindowFrame(dc, window, {0, 0});
+    DeleteDC(dc);
+    if (native.mapped)
+        PutFrame(window, native, {0, 0, native.size.cx, native.size.cy});
+}
+
+// The four strips of the frame that lie in area (X window coordinates).
+void X11Display::PutFrame(HWND window, const NativeWindow& native, RECT area) {
+    if (!native.ownFrame || !native.frame)
+        return;
+    WindowData* data = Data(window);
+    RECT insets = NonClientInsets(data->style, data->exStyle);
+    LONG width = native.frame->width, height = native.frame->height;
+    const RECT strips[] = {
+        {0, 0, width, insets.top},
+        {0, height - insets.bottom, width, height},
+        {0, insets.top, insets.left, height - insets.bottom},
+        {width - insets.right, insets.top, width, height - insets.bottom},
+    };
+    for (RECT strip : strips)
+        if (IntersectRect(&strip, &strip, &area))
+            Put(native, *native.frame, strip);
 }
 
 void X11Display::WindowDestroyed(HWND window) {
@@ -297,7 +413,7 @@ unsigned long X11Display::VisualPixel(std::uint32_t rgb) const {
            channel(rgb & 0xFF, m_visual.blue_mask);
 }
 
-void X11Display::Put(const NativeWindow& native, const Surface& surface, RECT area) {
+void X11Display::Put(const NativeWindow& native, const Surface& surface, RECT area, POINT offset) {
     RECT bounds{0, 0, surface.width, surface.height};
     if (!IntersectRect(&area, &area, &bounds))
         return;
@@ -317,7 +433,8 @@ void X11Display::Put(const NativeWindow& native, const Surface& surface, RECT ar
         image->byte_order == (std::endian::native == std::endian::little ? LSBFirst : MSBFirst);
     if (native32) {
         XPutImage(m_display, native.id, DefaultGC(m_display, m_screen), image, area.left, area.top,
-                  area.left, area.top, static_cast<unsigned>(width), static_cast<unsigned>(height));
+                  area.left + offset.x, area.top + offset.y, static_cast<unsigned>(width),
+                  static_cast<unsigned>(height));
         image->data = nullptr;
         XDestroyImage(image);
         return;
@@ -339,8 +456,9 @@ void X11Display::Put(const NativeWindow& native, const Surface& surface, RECT ar
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             XPutPixel(image, x, y, VisualPixel(surface.At(area.left + x, area.top + y)));
-    XPutImage(m_display, native.id, DefaultGC(m_display, m_screen), image, 0, 0, area.left,
-              area.top, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XPutImage(m_display, native.id, DefaultGC(m_display, m_screen), image, 0, 0,
+              area.left + offset.x, area.top + offset.y, static_cast<unsigned>(width),
+              static_cast<unsigned>(height));
     XDestroyImage(image);
 }
 
@@ -349,7 +467,7 @@ void X11Display::Present(HWND window, const RECT& dirty) {
     WindowData* data = Data(window);
     if (!native || !native->mapped || !data || !data->surface)
         return;
-    Put(*native, *data->surface, dirty);
+    Put(*native, *data->surface, dirty, ClientOffset(window, *native));
     // Flushed at once: a long piece of work inside one message would otherwise keep what it
     // drew (a progress bar) in Xlib's buffer.
     XFlush(m_display);

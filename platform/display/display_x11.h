@@ -1,11 +1,14 @@
 // The X11 display's own parts: the display class and what it keeps for each window. Only
 // the display_x11*.cpp files include this, so that Xlib's macros reach nothing else.
 //
-// One X window per top-level window that has been shown, holding its client area. The
-// window manager draws the frames, so an X window is only as large as the client area and
-// lies at the client origin the window system computes; GetWindowRect keeps the frame of our
-// own model. What the user or the window manager does to a window (a resize, a move, the
-// close box) comes back through the Input* functions of the window system.
+// One X window per top-level window that has been shown. Where a window manager runs, it
+// draws the frames, so an X window holds only the client area and lies at the client origin
+// the window system computes; GetWindowRect keeps the frame of our own model. Where none
+// runs (checked as each X window is made), the X window covers the whole window and the
+// display draws the classic frame and caption itself, and moves the window by its caption;
+// a manager that starts or ends later takes the frames over or hands them back.
+// What the user or the window manager does to a window (a resize, a move, the close box,
+// the focus) comes back through the Input* functions of the window system.
 #pragma once
 
 #include <deque>
@@ -51,6 +54,20 @@ struct NativeWindow {
     // Sizes we asked for whose ConfigureNotify has not come back yet: those are no resize
     // by the user.
     std::deque<SIZE> pendingSizes;
+    // Likewise the places we moved the window to (the server's events trail a drag).
+    std::deque<POINT> pendingOrigins;
+
+    // No window manager: the X window is the whole window, and its frame is ours to draw.
+    bool ownFrame = false;
+    std::shared_ptr<Surface> frame;  // the whole window; only the frame around the client shows
+    bool frameActive = false;
+    std::string frameTitle;
+    DWORD frameStyle = 0;
+    HICON frameIcon = nullptr;
+    // A press in the frame, followed until its release: the caption dragged, the close box.
+    enum class Press { none, caption, closeBox } press = Press::none;
+    POINT pressRoot{0, 0};    // where the pointer was on the screen
+    POINT pressOrigin{0, 0};  // where the window's top-left corner was
 };
 
 inline bool SameSize(SIZE a, SIZE b) {
@@ -85,6 +102,7 @@ class X11Display final : public Display {
         netWmStateMaximizedVertical,
         netWmStateMaximizedHorizontal,
         motifWmHints,
+        netSupportingWmCheck,
         atomCount
     };
 
@@ -101,7 +119,20 @@ class X11Display final : public Display {
     void SetDecorations(NativeWindow& native, long decorations);
     void SetMaximizedState(NativeWindow& native, bool maximized);
     void Focus(HWND window, NativeWindow& native);
-    void Put(const NativeWindow& native, const Surface& surface, RECT area);
+    bool WindowManagerRuns();
+    // A window manager came or went: each X window becomes the client area or the whole
+    // window, as its frame is now drawn by the manager or by us.
+    void WindowManagerChanged();
+    // Where the X window lies and how large it is: the client area's, or with a frame of our
+    // own, the whole window's.
+    POINT NativeOrigin(HWND window, const NativeWindow& native);
+    SIZE NativeSize(HWND window, const NativeWindow& native);
+    // The client area's place inside the X window.
+    POINT ClientOffset(HWND window, const NativeWindow& native);
+    void SyncFrame(HWND window, NativeWindow& native);
+    void PutFrame(HWND window, const NativeWindow& native, RECT area);
+    // Puts area of surface (in its own coordinates) into the X window, shifted by offset.
+    void Put(const NativeWindow& native, const Surface& surface, RECT area, POINT offset = {0, 0});
     unsigned long VisualPixel(std::uint32_t rgb) const;
     Cursor CursorFor(CursorShape shape);
 
@@ -109,7 +140,10 @@ class X11Display final : public Display {
     bool Handle(XEvent& event);
     bool Configured(HWND window, NativeWindow& native, const XConfigureEvent& event);
     bool Key(HWND window, XKeyEvent& event, bool down);
-    bool Button(HWND window, const XButtonEvent& event, bool down);
+    bool Button(HWND window, NativeWindow& native, const XButtonEvent& event, bool down);
+    bool Motion(HWND window, NativeWindow& native, const XMotionEvent& event);
+    bool FrameButton(HWND window, NativeWindow& native, const XButtonEvent& event, bool down);
+    bool Focused(HWND window, const XFocusChangeEvent& event);
 
     ::Display* m_display;
     int m_screen;
@@ -123,6 +157,8 @@ class X11Display final : public Display {
     std::map<CursorShape, Cursor> m_cursors;
     CursorShape m_shape = CursorShape::arrow;
     HWND m_focused = nullptr;
+    // The request that last moved the focus: focus events from before it are stale.
+    unsigned long m_focusSerial = 0;
 };
 
 }  // namespace aqx::x11

@@ -151,6 +151,12 @@ bool X11Display::Handle(XEvent& event) {
         XRefreshKeyboardMapping(&event.xmapping);
         return false;
     }
+    if (event.type == PropertyNotify) {
+        if (event.xproperty.window == m_root &&
+            event.xproperty.atom == m_atoms[netSupportingWmCheck])
+            WindowManagerChanged();
+        return false;
+    }
     HWND window = WindowOf(event.xany.window);
     NativeWindow* native = Find(window);
     if (!native || !Data(window))
@@ -158,9 +164,13 @@ bool X11Display::Handle(XEvent& event) {
     switch (event.type) {
         case Expose: {
             const XExposeEvent& expose = event.xexpose;
-            if (WindowData* data = Data(window); data->surface)
-                Put(*native, *data->surface,
-                    {expose.x, expose.y, expose.x + expose.width, expose.y + expose.height});
+            RECT area{expose.x, expose.y, expose.x + expose.width, expose.y + expose.height};
+            PutFrame(window, *native, area);
+            if (WindowData* data = Data(window); data->surface) {
+                POINT offset = ClientOffset(window, *native);
+                OffsetRect(&area, -offset.x, -offset.y);
+                Put(*native, *data->surface, area, offset);
+            }
             return false;
         }
         case ConfigureNotify:
@@ -198,12 +208,13 @@ bool X11Display::Handle(XEvent& event) {
         case KeyRelease:
             return Key(window, event.xkey, false);
         case ButtonPress:
-            return Button(window, event.xbutton, true);
+            return Button(window, *native, event.xbutton, true);
         case ButtonRelease:
-            return Button(window, event.xbutton, false);
+            return Button(window, *native, event.xbutton, false);
         case MotionNotify:
-            InputMouse(window, MouseAction::move, {event.xmotion.x, event.xmotion.y});
-            return true;
+            return Motion(window, *native, event.xmotion);
+        case FocusIn:
+            return Focused(window, event.xfocus);
         default:
             return false;
     }
@@ -214,12 +225,20 @@ bool X11Display::Configured(HWND window, NativeWindow& native, const XConfigureE
     // window manager's (a synthetic event, in root coordinates) once it sits in a frame.
     if (event.send_event || !native.reparented) {
         POINT origin{event.x, event.y};
-        if (origin.x != native.position.x || origin.y != native.position.y) {
+        auto& asked = native.pendingOrigins;
+        auto ours = std::find_if(asked.begin(), asked.end(), [&](POINT point) {
+            return point.x == origin.x && point.y == origin.y;
+        });
+        if (ours != asked.end() && !event.send_event) {
+            // One of our own moves coming back, behind the ones that followed it.
+            asked.erase(asked.begin(), ours + 1);
+        } else if (origin.x != native.position.x || origin.y != native.position.y) {
+            asked.clear();
             native.position = origin;
             WindowData* data = Data(window);
-            RECT insets = NonClientInsets(data->style, data->exStyle);
-            OffsetRect(&data->rect, origin.x - insets.left - data->rect.left,
-                       origin.y - insets.top - data->rect.top);
+            POINT offset = ClientOffset(window, native);
+            OffsetRect(&data->rect, origin.x - offset.x - data->rect.left,
+                       origin.y - offset.y - data->rect.top);
         }
     }
     SIZE size{event.width, event.height};
@@ -234,7 +253,35 @@ bool X11Display::Configured(HWND window, NativeWindow& native, const XConfigureE
     if (SameSize(size, native.size))
         return false;
     native.size = size;
-    InputResized(window, size.cx, size.cy);
+    POINT offset = ClientOffset(window, native);
+    SIZE client{size.cx, size.cy};
+    if (native.ownFrame) {
+        WindowData* data = Data(window);
+        RECT insets = NonClientInsets(data->style, data->exStyle);
+        client = {std::max<LONG>(size.cx - offset.x - insets.right, 0),
+                  std::max<LONG>(size.cy - offset.y - insets.bottom, 0)};
+    }
+    InputResized(window, client.cx, client.cy);
+    SyncFrame(window, native);
+    return true;
+}
+
+// The X focus moved to one of our windows: by a window manager, or by a click on a window
+// that takes the focus. The window system activates the window, or the modal dialog that
+// disabled it, which then takes the focus back.
+bool X11Display::Focused(HWND window, const XFocusChangeEvent& event) {
+    // A keyboard grab (a window manager's key binding) lends the focus for a moment only.
+    if (event.mode == NotifyGrab || event.mode == NotifyUngrab)
+        return false;
+    if (event.detail == NotifyPointer || event.detail == NotifyInferior)
+        return false;
+    // Made before our last focus request reached the server: that request has its own event.
+    if (event.serial < m_focusSerial)
+        return false;
+    if (window == m_focused)
+        return false;
+    m_focused = window;
+    InputActivate(window);
     return true;
 }
 
@@ -258,7 +305,71 @@ bool X11Display::Key(HWND window, XKeyEvent& event, bool down) {
     return true;
 }
 
-bool X11Display::Button(HWND window, const XButtonEvent& event, bool down) {
+// A press in the frame we draw: it activates the window (or its modal dialog); held on the
+// caption it moves the window, released on the close box it closes it. Returns false for
+// what belongs to the client area, a release too when the press was the client area's.
+bool X11Display::FrameButton(HWND window, NativeWindow& native, const XButtonEvent& event,
+                             bool down) {
+    using Press = NativeWindow::Press;
+    if (!down) {
+        if (native.press == Press::none || event.button != Button1)
+            return false;
+        if (native.press == Press::closeBox &&
+            FrameAreaAt(window, {event.x, event.y}) == FrameArea::closeBox)
+            InputClose(window);
+        native.press = Press::none;
+        return true;
+    }
+    FrameArea area = FrameAreaAt(window, {event.x, event.y});
+    if (area == FrameArea::client || area == FrameArea::outside)
+        return false;
+    if (event.button != Button1 && event.button != Button3)
+        return true;
+    InputActivate(window);
+    // A disabled window (the owner of a modal dialog) stays where it is.
+    if (event.button != Button1 || !IsWindowEnabled(window))
+        return true;
+    if (area == FrameArea::caption) {
+        WindowData* data = Data(window);
+        native.press = Press::caption;
+        native.pressRoot = {event.x_root, event.y_root};
+        native.pressOrigin = {data->rect.left, data->rect.top};
+    } else if (area == FrameArea::closeBox) {
+        native.press = Press::closeBox;
+    }
+    return true;
+}
+
+bool X11Display::Motion(HWND window, NativeWindow& native, const XMotionEvent& event) {
+    if (native.press == NativeWindow::Press::caption) {
+        // The window follows the pointer; the window system's rectangle with it, so that
+        // GetWindowRect and the client origin stay true.
+        POINT origin{native.pressOrigin.x + event.x_root - native.pressRoot.x,
+                     native.pressOrigin.y + event.y_root - native.pressRoot.y};
+        if (origin.x == native.position.x && origin.y == native.position.y)
+            return false;
+        WindowData* data = Data(window);
+        OffsetRect(&data->rect, origin.x - data->rect.left, origin.y - data->rect.top);
+        native.position = origin;
+        native.pendingOrigins.push_back(origin);
+        XMoveWindow(m_display, native.id, origin.x, origin.y);
+        return false;
+    }
+    if (native.press != NativeWindow::Press::none)
+        return false;
+    POINT offset = ClientOffset(window, native);
+    POINT client{event.x - offset.x, event.y - offset.y};
+    // Over the frame the client area hears nothing, unless a press in it is still held.
+    bool held = (event.state & (Button1Mask | Button3Mask)) != 0;
+    if (native.ownFrame && !held && FrameAreaAt(window, {event.x, event.y}) != FrameArea::client)
+        return false;
+    InputMouse(window, MouseAction::move, client);
+    return true;
+}
+
+bool X11Display::Button(HWND window, NativeWindow& native, const XButtonEvent& event, bool down) {
+    if (native.ownFrame && FrameButton(window, native, event, down))
+        return true;
     MouseAction action;
     switch (event.button) {
         case Button1:
@@ -280,7 +391,8 @@ bool X11Display::Button(HWND window, const XButtonEvent& event, bool down) {
         default:
             return false;
     }
-    InputMouse(window, action, {event.x, event.y});
+    POINT offset = ClientOffset(window, native);
+    InputMouse(window, action, {event.x - offset.x, event.y - offset.y});
     return true;
 }
 

@@ -20,7 +20,7 @@ struct Timer {
 // when it is taken: a click lands on whatever has the capture then, keys on whatever has
 // the focus then, so input typed ahead follows the focus changes it causes.
 struct RawInput {
-    enum class Kind { mouseInput, keyInput, charInput, closeInput } kind;
+    enum class Kind { mouseInput, keyInput, charInput, closeInput, activateInput } kind;
     HWND top;
     MouseAction action = MouseAction::move;
     POINT screen{0, 0};
@@ -117,12 +117,49 @@ HWND KeyboardTarget(HWND top) {
     return focus && TopLevelOf(focus) == top ? focus : top;
 }
 
+// Hands the activation to top, or to the pop-up that disabled it (a modal dialog over its
+// owner). The display hears of it even when nothing changed here: a window manager may have
+// given its focus to the disabled owner, and it must go back to the dialog.
+void Activate(HWND top) {
+    HWND target = IsWindowEnabled(top) ? top : LastActivePopup(top);
+    if (!target || !IsWindowEnabled(target))
+        return;
+    SetActiveWindow(target);
+    if (Data(target))
+        CurrentDisplay().WindowChanged(target);
+}
+
+// Input that only moves the activation: a window manager's focus, and on a disabled window
+// a click or the close box, which a modal loop turns into the activation of its dialog
+// (closing the owner of a modal dialog is no way to leave the dialog).
+bool ActivationOnly(const RawInput& input) {
+    if (!Data(input.top))
+        return false;
+    bool press = input.kind == RawInput::Kind::mouseInput &&
+                 (input.action == MouseAction::leftDown || input.action == MouseAction::rightDown);
+    bool disabled = !IsWindowEnabled(input.top);
+    if (input.kind == RawInput::Kind::activateInput ||
+        (disabled && (press || input.kind == RawInput::Kind::closeInput))) {
+        Activate(input.top);
+        return true;
+    }
+    return false;
+}
+
 // The message a piece of input becomes now, or false when it is dropped (its window is
 // gone or disabled, as the owner of a modal dialog is). remove: the input is being taken,
 // so its side effects (cursor shape, activation) happen.
 bool Resolve(const RawInput& input, MSG* message, bool remove) {
     Loop& loop = State();
     HWND top = input.top;
+    // Keys that reach a disabled window (a window manager focused the owner of a modal
+    // dialog) belong to the active window, or to the dialog that disabled it.
+    bool keyboard =
+        input.kind == RawInput::Kind::keyInput || input.kind == RawInput::Kind::charInput;
+    if (keyboard && Data(top) && !IsWindowEnabled(top)) {
+        HWND active = GetActiveWindow();
+        top = active && IsWindowEnabled(active) ? active : LastActivePopup(top);
+    }
     if (!Data(top) || !IsWindowEnabled(top))
         return false;
     *message = MSG{nullptr, 0, 0, 0, CurrentDisplay().Now(), input.screen};
@@ -152,6 +189,7 @@ bool Resolve(const RawInput& input, MSG* message, bool remove) {
             message->lParam = input.alt ? (1 << 29) : 0;
             return true;
         case RawInput::Kind::mouseInput:
+        case RawInput::Kind::activateInput:
             break;
     }
     HWND target = GetCapture();
@@ -212,6 +250,10 @@ bool TakeInput(MSG* message, bool remove) {
     auto& input = State().input;
     while (!input.empty()) {
         RawInput next = input.front();
+        if (ActivationOnly(next)) {
+            input.pop_front();
+            continue;
+        }
         bool resolved = Resolve(next, message, false);
         if (!resolved || remove)
             input.pop_front();
@@ -270,6 +312,10 @@ void InputChar(HWND top, char ch) {
 
 void InputClose(HWND top) {
     State().input.push_back({RawInput::Kind::closeInput, top});
+}
+
+void InputActivate(HWND top) {
+    State().input.push_back({RawInput::Kind::activateInput, top});
 }
 
 void InputResized(HWND top, int clientWidth, int clientHeight) {

@@ -716,8 +716,11 @@ HWND SetActiveWindow(HWND handle) {
     if (top == previous)
         return previous;
     system.active = top;
-    if (Data(previous))
+    if (WindowData* data = Data(previous)) {
         SendMessageA(previous, WM_ACTIVATE, 0, reinterpret_cast<LPARAM>(top));
+        // Its caption turns inactive on a display that draws the frames itself.
+        aqx::NotifyDisplay(*data);
+    }
     if (top) {
         aqx::BringToTop(top);
         SendMessageA(top, WM_ACTIVATE, 1, reinterpret_cast<LPARAM>(previous));
@@ -725,6 +728,34 @@ HWND SetActiveWindow(HWND handle) {
     }
     return previous;
 }
+
+namespace aqx {
+namespace {
+
+bool Owns(HWND owner, HWND window) {
+    for (WindowData* data = Data(window); data && data->owner; data = Data(data->owner))
+        if (data->owner == owner)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+HWND LastActivePopup(HWND owner) {
+    if (!Data(owner))
+        return nullptr;
+    HWND active = GetActiveWindow();
+    if (Owns(owner, active) && IsWindowEnabled(active) && IsWindowVisible(active))
+        return active;
+    // Topmost first: a modal dialog's own message box lies above the dialog it disabled.
+    const auto& windows = TopLevelWindows();
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it)
+        if (Owns(owner, *it) && IsWindowEnabled(*it) && IsWindowVisible(*it))
+            return *it;
+    return owner;
+}
+
+}  // namespace aqx
 
 BOOL SetForegroundWindow(HWND window) {
     SetActiveWindow(window);

@@ -83,6 +83,23 @@ void InputClose(HWND topLevel);
 // The backend changed a top-level window's size (a user resize or maximise).
 void InputResized(HWND topLevel, int clientWidth, int clientHeight);
 
+// The classic frame and caption of a top-level window, for a display that has no window
+// manager to draw them: drawn with the window's top-left corner at `at` of dc, the caption in
+// the active or inactive colours as the window is or is not the active one.
+void DrawWindowFrame(HDC dc, HWND window, POINT at);
+// What lies at a point of a top-level window, relative to its top-left corner.
+enum class FrameArea { outside, client, caption, closeBox, border };
+FrameArea FrameAreaAt(HWND window, POINT point);
+
+// Input from a display backend that asks for no message: the window got the keyboard focus
+// (a window manager gave it, the user clicked its frame). It activates the window, or, when
+// the window is disabled as the owner of a modal dialog, that dialog again.
+void InputActivate(HWND topLevel);
+// The enabled pop-up owned by owner that had the activation last (the active window when
+// owner owns it), else the topmost visible enabled one it owns, through disabled owned
+// windows; owner itself when there is none.
+HWND LastActivePopup(HWND owner);
+
 // Paints every invalid part of a top-level window into its surface and presents it.
 void PaintTopLevel(HWND topLevel);
 

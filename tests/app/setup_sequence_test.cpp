@@ -150,6 +150,15 @@ TEST_F(SetupSequenceTest, TheBillboardShowsTheGradientAndThePictures) {
         EXPECT_EQ(at(648 + 2, 486 + 2), at(600, 486 + 2));
         EXPECT_EQ(at(10 + 20, 10 + 20), RGB(0, 255, 0));
         EXPECT_EQ(at(10, 10 + 20), at(5, 10 + 20));
+
+        // Resized, the maker's picture keeps to the bottom-right corner: 900 x 700 outside
+        // puts it at (780, 610) of the client area.
+        SetWindowPos(billboard, nullptr, 0, 0, 900, 700, SWP_NOMOVE | SWP_NOZORDER);
+        UpdateWindow(billboard);
+        shot = headless::WindowShot(billboard);
+        EXPECT_EQ(at(780 + 50, 610 + 25), RGB(255, 255, 0));
+        EXPECT_NE(at(648 + 50, 486 + 25), RGB(255, 255, 0));
+        EXPECT_EQ(at(780 + 2, 610 + 2), at(760, 610 + 2));
         ShowWindow(welcome, SW_SHOW);
         headless::PressKey(VK_ESCAPE);
     }));

@@ -1,5 +1,7 @@
 // The real setup program on a real X server, driven with xdotool: the billboard and the
-// welcome dialog appear, keys and typing work, the close box ends the run.
+// welcome dialog appear, keys and typing work, the close box ends the run; without a window
+// manager the dialogs have frames of their own, and under openbox a click on the billboard
+// leaves the keyboard with the dialog.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -7,6 +9,7 @@
 #include <set>
 #include <thread>
 
+#include "platform/gfx/sysdraw.h"
 #include "tests/support/run_process.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/x11_session.h"
@@ -82,6 +85,30 @@ class SetupX11Test : public aqx::test::X11Session {
             Tool("xdotool", {"search", "--onlyvisible", "--name", "^Acme Setup$"}));
         for (Window id = 0; all >> id;)
             seen.push_back(id);
+    }
+
+    // The welcome dialog (the focused one of the two windows named after the title) and the
+    // billboard, once both are up.
+    void FindWelcome(Window& welcome, Window& billboard) {
+        std::vector<Window> both;
+        WaitForWelcome(both);
+        ASSERT_EQ(both.size(), 2u);
+        ASSERT_TRUE(WaitUntil([&] {
+            welcome = std::strtoul(Tool("xdotool", {"getwindowfocus"}).c_str(), nullptr, 10);
+            return std::find(both.begin(), both.end(), welcome) != both.end();
+        }));
+        billboard = both.front() == welcome ? both.back() : both.front();
+    }
+
+    // The X window's place on the screen and its size.
+    static RECT Geometry(Window window) {
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(s_connection, window, &attributes);
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates(s_connection, window, DefaultRootWindow(s_connection), 0, 0, &x, &y,
+                              &child);
+        return {x, y, x + attributes.width, y + attributes.height};
     }
 
     // The folder with drive C: inside it, as the other tests have.
@@ -191,7 +218,8 @@ TEST_F(SetupX11Test, TheRemoverAsksThenRemoves) {
 }
 
 // The window's pixels at once, straight from the server: fast enough to sample a dialog
-// many times a second. Empty when the window is gone.
+// many times a second. Empty when the window is gone. frame: the frame and caption to leave
+// out, on the left, top, right and bottom.
 struct WindowPixels {
     int width = 0, height = 0;
     std::vector<unsigned long> pixels;
@@ -201,18 +229,23 @@ int IgnoreXErrors(::Display*, XErrorEvent*) {
     return 0;
 }
 
-WindowPixels Grab(::Display* connection, Window window) {
+WindowPixels Grab(::Display* connection, Window window, RECT frame) {
     WindowPixels grabbed;
     XWindowAttributes attributes{};
     if (!XGetWindowAttributes(connection, window, &attributes) ||
         attributes.map_state != IsViewable)
         return grabbed;
-    XImage* image = XGetImage(connection, window, 0, 0, static_cast<unsigned>(attributes.width),
-                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    int width = attributes.width - frame.left - frame.right;
+    int height = attributes.height - frame.top - frame.bottom;
+    if (width <= 0 || height <= 0)
+        return grabbed;
+    XImage* image =
+        XGetImage(connection, window, frame.left, frame.top, static_cast<unsigned>(width),
+                  static_cast<unsigned>(height), AllPlanes, ZPixmap);
     if (!image)
         return grabbed;
-    grabbed.width = attributes.width;
-    grabbed.height = attributes.height;
+    grabbed.width = width;
+    grabbed.height = height;
     for (int y = 0; y < grabbed.height; ++y)
         for (int x = 0; x < grabbed.width; ++x)
             grabbed.pixels.push_back(XGetPixel(image, x, y) & 0xFFFFFF);
@@ -265,7 +298,9 @@ TEST_F(SetupX11Test, TheProgressDialogShowsEachFileAsItGoes) {
     std::set<std::size_t> names;  // the top third, where the file name is
     int shrinks = 0, last = -1;
     while (!setup.Exited()) {
-        WindowPixels shot = Grab(s_connection, progress);
+        // Without a window manager the X window holds the dialog's frame (3 pixels) and
+        // caption (18) too: only the client area counts.
+        WindowPixels shot = Grab(s_connection, progress, {3, 21, 3, 3});
         if (shot.pixels.empty())
             break;
         int bar = static_cast<int>(std::count(shot.pixels.begin(), shot.pixels.end(), 0x000080ul));
@@ -303,6 +338,7 @@ TEST_F(SetupX11Test, TheCloseBoxEndsTheRun) {
     SendDeleteWindow(welcome);
     ASSERT_EQ(setup.WaitExit(), 1);  // cancelled: nothing installed
     EXPECT_EQ(Log().find("destination:"), std::string::npos);
+    EXPECT_TRUE(fs::is_empty(m_folder.Root() + "/drive_c"));
 }
 
 // A run that cannot install says why in a message box, and ends with a status that says so.
@@ -337,6 +373,188 @@ TEST_F(SetupX11Test, AFailureIsShownAndEndsWithItsStatus) {
             << "[General]\nTitle=Acme Setup\nName=Acme\nDestination=C:\\Old\n";
         fs::remove(dist + "/Setup.aqx");
     }
+}
+
+std::uint32_t Rgb(COLORREF color) {
+    return static_cast<std::uint32_t>(GetRValue(color)) << 16 | GetGValue(color) << 8 |
+           GetBValue(color);
+}
+
+std::string Text(int value) {
+    return std::to_string(value);
+}
+
+// No window manager draws a frame: setup draws the classic one itself, in the X window that
+// covers the whole dialog. Its caption shows the activation, drags the dialog and closes it.
+TEST_F(SetupX11Test, WithoutAWindowManagerTheDialogsFramesAreDrawnMovedAndClosed) {
+    Child setup(SetupPath(), {});
+    ASSERT_TRUE(setup.Started());
+    Window welcome = 0, billboard = 0;
+    ASSERT_NO_FATAL_FAILURE(FindWelcome(welcome, billboard));
+    RECT dialog = Geometry(welcome);
+    int width = dialog.right - dialog.left, height = dialog.bottom - dialog.top;
+    // A dialog frame is 3 pixels, its caption 18 under it; the billboard's sizing frame is 4.
+    ASSERT_TRUE(WaitForColor({{dialog.left + width - 30, dialog.top + 10}},
+                             Rgb(GetSysColor(COLOR_ACTIVECAPTION))));
+    ASSERT_TRUE(WaitForColor({{128 + 400, 96 + 10}}, Rgb(GetSysColor(COLOR_INACTIVECAPTION))));
+    aqx::test::Picture shot = Screenshot();
+    ASSERT_GT(shot.width, 0);
+    // Raised: light at the top left, dark at the bottom right, both edges two pixels deep.
+    EXPECT_EQ(shot.At(dialog.left, dialog.top + 40), Rgb(GetSysColor(COLOR_3DLIGHT)));
+    EXPECT_EQ(shot.At(dialog.left + 1, dialog.top + 40), Rgb(GetSysColor(COLOR_BTNHIGHLIGHT)));
+    EXPECT_EQ(shot.At(dialog.right - 1, dialog.top + 40), Rgb(GetSysColor(COLOR_3DDKSHADOW)));
+    EXPECT_EQ(shot.At(dialog.right - 2, dialog.top + 40), Rgb(GetSysColor(COLOR_BTNSHADOW)));
+    EXPECT_EQ(shot.At(dialog.left + width / 2, dialog.bottom - 1),
+              Rgb(GetSysColor(COLOR_3DDKSHADOW)));
+
+    // Dragged by its caption, the dialog follows the pointer.
+    int grabX = dialog.left + width - 30, grabY = dialog.top + 10;
+    Tool("xdotool", {"mousemove", Text(grabX), Text(grabY), "mousedown", "1"});
+    Tool("xdotool", {"mousemove", Text(grabX + 50), Text(grabY + 30)});
+    Tool("xdotool", {"mousemove", Text(grabX + 100), Text(grabY + 60), "mouseup", "1"});
+    RECT moved{};
+    EXPECT_TRUE(WaitUntil([&] {
+        moved = Geometry(welcome);
+        return moved.left == dialog.left + 100 && moved.top == dialog.top + 60;
+    })) << moved.left
+        << "," << moved.top;
+    EXPECT_EQ(moved.right - moved.left, width);
+    EXPECT_EQ(moved.bottom - moved.top, height);
+    EXPECT_TRUE(WaitForColor({{moved.left + width - 30, moved.top + 10}},
+                             Rgb(GetSysColor(COLOR_ACTIVECAPTION))));
+
+    // The close box: 16 pixels wide, 2 in from the caption's right end; the same as Exit.
+    Tool("xdotool",
+         {"mousemove", Text(moved.right - 3 - 2 - 8), Text(moved.top + 3 + 9), "click", "1"});
+    ASSERT_EQ(setup.WaitExit(), 1);
+    EXPECT_EQ(Log().find("destination:"), std::string::npos) << Log();
+    EXPECT_FALSE(fs::exists(m_folder.Root() + "/drive_c/Old"));
+}
+
+// A window manager that starts while the dialogs are up takes their frames over: each X
+// window becomes the client area, which stays where it was, and the keys still work.
+TEST_F(SetupX11Test, AWindowManagerThatStartsLaterTakesTheFramesOver) {
+    Child setup(SetupPath(), {});
+    ASSERT_TRUE(setup.Started());
+    Window welcome = 0, billboard = 0;
+    ASSERT_NO_FATAL_FAILURE(FindWelcome(welcome, billboard));
+    RECT dialog = Geometry(welcome);
+    ASSERT_TRUE(WaitForColor({{dialog.right - 30, dialog.top + 10}},
+                             Rgb(GetSysColor(COLOR_ACTIVECAPTION))));
+    StartOpenbox();
+    // The suite's other tests run without it, whatever happens here.
+    struct Stop {
+        ~Stop() { StopOpenbox(); }
+    } stop;
+    ASSERT_TRUE(s_startFailure.empty()) << s_startFailure;
+    // Inside a 3-pixel dialog frame and an 18-pixel caption.
+    RECT client{dialog.left + 3, dialog.top + 21, dialog.right - 3, dialog.bottom - 3};
+    RECT now{};
+    EXPECT_TRUE(WaitUntil([&] {
+        now = Geometry(welcome);
+        return now.left == client.left && now.top == client.top && now.right == client.right &&
+               now.bottom == client.bottom;
+    })) << now.left
+        << "," << now.top << " " << now.right << "," << now.bottom;
+    // The manager decides where its focus starts; a click on the dialog's text gives it.
+    Tool("xdotool", {"mousemove", std::to_string(client.left + 20), std::to_string(client.top + 15),
+                     "click", "1"});
+    EXPECT_TRUE(WaitForFocus(welcome));
+    Tool("xdotool", {"key", "Return"});
+    std::vector<Window> seen{welcome, billboard};
+    ASSERT_NE(NextFocus(seen), 0u);
+    Tool("xdotool", {"key", "Escape"});
+    EXPECT_EQ(setup.WaitExit(), 1);
+}
+
+// Under a window manager, which focuses whatever is clicked.
+class SetupOpenboxTest : public SetupX11Test {
+  protected:
+    static void SetUpTestSuite() { StartServer(WindowManager::openbox); }
+
+    // Returns once openbox has handled everything sent to it before: it answers a change of
+    // the number of desktops, which it takes in turn with the input it got first.
+    static void SyncWithWindowManager() {
+        auto desktops = [] {
+            std::vector<unsigned char> value =
+                Property(DefaultRootWindow(s_connection), "_NET_NUMBER_OF_DESKTOPS");
+            return value.size() == sizeof(long) ? *reinterpret_cast<const long*>(value.data()) : 0L;
+        };
+        long wanted = desktops() == 2 ? 1 : 2;
+        Tool("xdotool", {"set_num_desktops", Text(static_cast<int>(wanted))});
+        EXPECT_TRUE(WaitUntil([&] { return desktops() == wanted; }));
+    }
+
+    // A click on the billboard, below and left of the dialog centred on it.
+    void ClickBillboard() {
+        Tool("xdotool", {"mousemove", "200", "600", "click", "1"});
+        SyncWithWindowManager();
+    }
+};
+
+TEST_F(SetupOpenboxTest, TheDialogKeepsTheKeyboardWhenTheBillboardIsFocusedOrClicked) {
+    Child setup(SetupPath(), {});
+    ASSERT_TRUE(setup.Started());
+    Window welcome = 0, billboard = 0;
+    ASSERT_NO_FATAL_FAILURE(FindWelcome(welcome, billboard));
+    // The focus given to the billboard comes back to the dialog.
+    Tool("xdotool", {"windowfocus", std::to_string(billboard)});
+    EXPECT_TRUE(WaitForFocus(welcome));
+    // After a click on the billboard, Return is the dialog's Continue.
+    ClickBillboard();
+    Tool("xdotool", {"key", "Return"});
+    std::vector<Window> seen{welcome, billboard};
+    Window destination = NextFocus(seen);
+    ASSERT_NE(destination, 0u);
+    EXPECT_EQ(Tool("xdotool", {"getwindowname", std::to_string(destination)}), "Acme Setup\n");
+    EXPECT_TRUE(WaitForFocus(destination));
+    Tool("xdotool", {"key", "Escape"});
+    EXPECT_EQ(setup.WaitExit(), 1);
+}
+
+TEST_F(SetupOpenboxTest, AltF4AfterAClickOnTheBillboardIsTheDialogsExit) {
+    Child setup(SetupPath(), {});
+    ASSERT_TRUE(setup.Started());
+    Window welcome = 0, billboard = 0;
+    ASSERT_NO_FATAL_FAILURE(FindWelcome(welcome, billboard));
+    ClickBillboard();
+    ASSERT_TRUE(WaitForFocus(welcome));
+    Tool("xdotool", {"key", "alt+F4"});
+    ASSERT_EQ(setup.WaitExit(), 1);  // cancelled as by Exit: nothing installed
+    EXPECT_EQ(Log().find("destination:"), std::string::npos) << Log();
+    EXPECT_FALSE(fs::exists(m_folder.Root() + "/drive_c/Old"));
+}
+
+// Resized by the window manager, the billboard draws the maker's picture at its new
+// bottom-right corner.
+TEST_F(SetupOpenboxTest, TheMakersPictureFollowsTheBillboardsCorner) {
+    // 100 x 50 yellow; its magenta corner pixel is the transparent colour.
+    ASSERT_EQ(aqx::test::RunProcess(
+                  aqx::test::FindProgram("convert"),
+                  {"-size", "100x50", "xc:yellow", "-fill", "magenta", "-draw", "point 0,0",
+                   "-type", "TrueColor", "BMP3:" + m_folder.Root() + "/dist/Company.bmp"})
+                  .exitCode,
+              0);
+    Child setup(SetupPath(), {});
+    ASSERT_TRUE(setup.Started());
+    Window welcome = 0, billboard = 0;
+    ASSERT_NO_FATAL_FAILURE(FindWelcome(welcome, billboard));
+    // The client area of a 768 x 576 billboard, whose frame is 4 pixels and caption 18: the
+    // picture at (648, 486) of it.
+    RECT client = Geometry(billboard);
+    ASSERT_TRUE(WaitForColor({{client.left + 648 + 50, client.top + 486 + 25}}, 0xFFFF00));
+    Tool("xdotool", {"windowsize", std::to_string(billboard), "660", "500"});
+    // Outside 668 x 526 now: the picture at (548, 436).
+    ASSERT_TRUE(WaitUntil([&] {
+        RECT now = Geometry(billboard);
+        return now.right - now.left == 660 && now.bottom - now.top == 500;
+    }));
+    client = Geometry(billboard);
+    EXPECT_TRUE(WaitForColor({{client.left + 548 + 50, client.top + 436 + 25},
+                              {client.left + 548 + 99, client.top + 436 + 49}},
+                             0xFFFF00));
+    Tool("xdotool", {"key", "Escape"});
+    EXPECT_EQ(setup.WaitExit(), 1);
 }
 
 // The headless display shows nothing and has no one to answer its dialogs: asked for without

@@ -19,7 +19,7 @@ using aqx::test::Child;
 using aqx::test::WaitUntil;
 using namespace std::chrono_literals;
 
-// The middle of each control, in the dialog's client coordinates.
+// The middle of each control, from the dialog's top-left corner.
 std::map<int, POINT> LayOutGallery(const std::vector<int>& ids) {
     std::map<int, POINT> centers;
     headless::Install();
@@ -30,9 +30,12 @@ std::map<int, POINT> LayOutGallery(const std::vector<int>& ids) {
         for (int id : ids) {
             RECT rect;
             GetWindowRect(GetDlgItem(dialog, id), &rect);
-            POINT center{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
-            ScreenToClient(dialog, &center);
-            centers[id] = center;
+            // From the dialog's top-left corner: with no window manager, its X window
+            // covers the frame and caption the display draws.
+            RECT outer;
+            GetWindowRect(dialog, &outer);
+            centers[id] = {(rect.left + rect.right) / 2 - outer.left,
+                           (rect.top + rect.bottom) / 2 - outer.top};
         }
         headless::ClickControl(dialog, IDCANCEL);
         return true;

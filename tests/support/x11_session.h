@@ -1,9 +1,11 @@
-// A real X server for tests: Xvfb started once per test binary, with xdotool for input,
+// A real X server for tests: Xvfb started once per test suite, with xdotool for input,
 // ImageMagick's import for screenshots and a way to play the close box.
 //
-// No window manager runs, so each X window lies exactly where the program puts it and the
-// close box is played by the test: it sends WM_DELETE_WINDOW itself, as a window manager
-// does (xdotool's windowclose destroys the window instead, which is no close box).
+// By default no window manager runs, so each X window lies exactly where the program puts
+// it (frame and caption drawn by the program) and the close box is played by the test: it
+// sends WM_DELETE_WINDOW itself, as a window manager does (xdotool's windowclose destroys the
+// window instead, which is no close box). A suite that wants a window manager starts openbox
+// on the server: its SetUpTestSuite calls StartServer(WindowManager::openbox).
 #pragma once
 
 #include <fcntl.h>
@@ -160,7 +162,13 @@ struct Picture {
 
 class X11Session : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
+    enum class WindowManager { none, openbox };
+
+    static void SetUpTestSuite() { StartServer(WindowManager::none); }
+
+    static void StartServer(WindowManager manager) {
+        s_skipReason.clear();
+        s_startFailure.clear();
         std::string server = FindProgram("Xvfb");
         if (server.empty()) {
             s_skipReason = "Xvfb is not installed";
@@ -194,9 +202,41 @@ class X11Session : public ::testing::Test {
         ::setenv("DISPLAY", s_display.c_str(), 1);
         ::unsetenv("AQX_DISPLAY");
         s_connection = XOpenDisplay(s_display.c_str());
+        if (s_connection && manager == WindowManager::openbox)
+            StartOpenbox();
+    }
+
+    static void StartOpenbox() {
+        std::string openbox = FindProgram("openbox");
+        if (openbox.empty()) {
+            s_skipReason = "openbox is not installed";
+            return;
+        }
+        s_manager = new Child(openbox, {"--sm-disable"}, true);
+        // It manages the screen once it names its check window on the root.
+        if (!WaitUntil([] { return WindowManagerRuns(); }, 15000ms))
+            s_startFailure = "openbox did not start on " + s_display;
+    }
+
+    // Ends the window manager (killed: windows made later find its check window gone).
+    static void StopOpenbox() {
+        delete s_manager;
+        s_manager = nullptr;
+    }
+
+    // A window manager of the extended hints runs: the root names its check window, which
+    // names itself.
+    static bool WindowManagerRuns() {
+        auto checkWindow = [](Window on) -> Window {
+            std::vector<unsigned char> value = Property(on, "_NET_SUPPORTING_WM_CHECK");
+            return value.size() == sizeof(long) ? *reinterpret_cast<const long*>(value.data()) : 0;
+        };
+        Window manager = checkWindow(DefaultRootWindow(s_connection));
+        return manager != 0 && checkWindow(manager) == manager;
     }
 
     static void TearDownTestSuite() {
+        StopOpenbox();
         if (s_connection)
             XCloseDisplay(s_connection);
         s_connection = nullptr;
@@ -306,6 +346,7 @@ class X11Session : public ::testing::Test {
     }
 
     static inline Child* s_server = nullptr;
+    static inline Child* s_manager = nullptr;
     static inline std::string s_display;
     static inline std::string s_skipReason;
     static inline std::string s_startFailure;

@@ -12,8 +12,10 @@ using aqx::test::WaitUntil;
 using namespace std::chrono_literals;
 
 constexpr std::uint32_t kProbeColor = 0x209040;
-// Where the probe's main window puts its client area: (60, 40) plus a 4-pixel sizing frame
-// and an 18-pixel caption; 500 x 400 outside.
+// Where the probe's main window lies, 500 x 400 at (60, 40), and its client area inside a
+// 4-pixel sizing frame and an 18-pixel caption. Without a window manager its X window is the
+// whole window, frame and caption drawn by the display.
+constexpr int kWindowX = 60, kWindowY = 40, kWindowWidth = 500, kWindowHeight = 400;
 constexpr int kClientX = 64, kClientY = 62, kClientWidth = 492, kClientHeight = 374;
 
 class X11DisplayTest : public aqx::test::X11Session {
@@ -130,10 +132,10 @@ TEST_F(X11DisplayTest, WindowsLieWhereTheModelPutsThemAndShowTheirPixels) {
                           &child);
     XWindowAttributes attributes;
     XGetWindowAttributes(s_connection, main, &attributes);
-    EXPECT_EQ(x, kClientX);
-    EXPECT_EQ(y, kClientY);
-    EXPECT_EQ(attributes.width, kClientWidth);
-    EXPECT_EQ(attributes.height, kClientHeight);
+    EXPECT_EQ(x, kWindowX);
+    EXPECT_EQ(y, kWindowY);
+    EXPECT_EQ(attributes.width, kWindowWidth);
+    EXPECT_EQ(attributes.height, kWindowHeight);
 
     // The dialog sits in the middle; the corners of the main window show its colour.
     std::vector<std::pair<int, int>> corners = {
@@ -155,9 +157,45 @@ TEST_F(X11DisplayTest, ResizingRepaintsTheNewArea) {
     Window main = FindWindow("Probe Main");
     ASSERT_NE(main, 0u) << probe.Output();
     ASSERT_TRUE(WaitForColor({{kClientX + 2, kClientY + 2}}, kProbeColor));
+    // The whole window is 700 x 600 then: its client area 692 x 574.
     Tool("xdotool", {"windowsize", std::to_string(main), "700", "600"});
-    EXPECT_TRUE(WaitForColor({{kClientX + 695, kClientY + 595}, {kClientX + 600, kClientY + 2}},
+    EXPECT_TRUE(WaitForColor({{kClientX + 690, kClientY + 572}, {kClientX + 600, kClientY + 2}},
                              kProbeColor));
+    // The frame is drawn again around it: the bottom-right corner is the raised edge's.
+    EXPECT_TRUE(WaitForColor({{kWindowX + 699, kWindowY + 599}}, 0x000000));
+}
+
+// Without a window manager the caption is ours: dragged, the window follows the pointer, and
+// the window system's rectangle with it, so the buttons are where they are seen.
+TEST_F(X11DisplayTest, TheCaptionMovesTheDialogAndItsControlsWithIt) {
+    Child probe(Probe(), {});
+    Window dialog = FindWindow("Probe Dialog");
+    ASSERT_NE(dialog, 0u) << probe.Output();
+    ASSERT_TRUE(WaitForFocus(dialog));
+    auto place = [&] {
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates(s_connection, dialog, DefaultRootWindow(s_connection), 0, 0, &x, &y,
+                              &child);
+        return std::pair{x, y};
+    };
+    auto [left, top] = place();
+    XWindowAttributes attributes;
+    XGetWindowAttributes(s_connection, dialog, &attributes);
+    auto text = [](int value) { return std::to_string(value); };
+    int grabX = left + attributes.width - 40, grabY = top + 10;
+    Tool("xdotool", {"mousemove", text(grabX), text(grabY), "mousedown", "1"});
+    Tool("xdotool", {"mousemove", text(grabX + 30), text(grabY + 10)});
+    Tool("xdotool", {"mousemove", text(grabX + 70), text(grabY + 40), "mouseup", "1"});
+    EXPECT_TRUE(WaitUntil([&] { return place() == std::pair{left + 70, top + 40}; }));
+
+    std::string cancel = probe.Value("cancel").value_or("0,0");
+    int x = std::stoi(cancel.substr(0, cancel.find(','))) + 70;
+    int y = std::stoi(cancel.substr(cancel.find(',') + 1)) + 40;
+    Tool("xdotool", {"mousemove", text(x), text(y), "click", "1"});
+    ASSERT_EQ(probe.WaitExit(), 0) << probe.Output();
+    EXPECT_EQ(probe.Value("result"), "2");
+    EXPECT_EQ(probe.Value("rect"), text(left + 70) + "," + text(top + 40));
 }
 
 TEST_F(X11DisplayTest, PropertiesTellTheWindowManagerAboutEachWindow) {

@@ -4,10 +4,11 @@
 //   x11_probe [--stay] [--dialogs N]
 //
 // Prints, a line each as they happen: "display=<backend>", "cancel=<x>,<y>" (the screen
-// point in the middle of the Cancel button), then "result=<dialog result>" and
-// "text=<edit text>" when the dialog ends. --dialogs shows the dialog N times, one after the
-// other. With --stay the main window stays until it is closed ("closed"). A watchdog ends the
-// program with status 4 after 20 seconds, so a test that goes wrong never hangs.
+// point in the middle of the Cancel button), then "rect=<left>,<top>" (where the dialog's
+// window lies), "result=<dialog result>" and "text=<edit text>" when the dialog ends. --dialogs
+// shows the dialog N times, one after the other. With --stay the main window stays until it is
+// closed ("closed"). A watchdog ends the program with status 4 after 20 seconds, so a test that
+// goes wrong never hangs.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -64,6 +65,9 @@ std::intptr_t DialogProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM) 
     if (id != IDOK && id != IDCANCEL)
         return FALSE;
     g_text = GetWindowTextString(GetDlgItem(dialog, kEditId));
+    RECT rect;
+    GetWindowRect(dialog, &rect);
+    std::printf("rect=%d,%d\n", static_cast<int>(rect.left), static_cast<int>(rect.top));
     EndDialog(dialog, id);
     return TRUE;
 }
