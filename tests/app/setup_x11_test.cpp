@@ -28,6 +28,7 @@ class SetupX11Test : public aqx::test::X11Session {
         if (IsSkipped() || HasFatalFailure())
             return;
         m_folder.SetUpFolder();
+        m_folderMade = true;
         // An installer stands in its distribution folder, beside its script.
         fs::create_directories(m_folder.Root() + "/dist");
         fs::copy_file(std::string(AQX_BIN_DIR) + "/setup", m_folder.Root() + "/dist/setup");
@@ -37,7 +38,8 @@ class SetupX11Test : public aqx::test::X11Session {
     }
     void TearDown() override {
         ::unsetenv("AQX_LOG");
-        m_folder.TearDownFolder();
+        if (m_folderMade)
+            m_folder.TearDownFolder();
     }
     std::string Log() const {
         std::ifstream in(m_folder.Root() + "/run.log");
@@ -118,6 +120,7 @@ class SetupX11Test : public aqx::test::X11Session {
         void TearDownFolder() { TearDown(); }
         std::string Root() const { return m_root; }
     } m_folder;
+    bool m_folderMade = false;
 };
 
 TEST_F(SetupX11Test, KeysAndTypingWalkTheSequence) {

@@ -213,9 +213,29 @@ class X11Session : public ::testing::Test {
             return;
         }
         s_manager = new Child(openbox, {"--sm-disable"}, true);
-        // It manages the screen once it names its check window on the root.
-        if (!WaitUntil([] { return WindowManagerRuns(); }, 15000ms))
+        // It names its check window on the root before it has read its theme, and a request
+        // to show a window made before it is done is lost: it manages the screen once a new
+        // window asked to be shown is shown (seconds later on a loaded machine).
+        if (!WaitUntil([] { return WindowManagerRuns(); }, 15000ms) ||
+            !WaitUntil([] { return ManagerShowsAWindow(); }, 30000ms))
             s_startFailure = "openbox did not start on " + s_display;
+    }
+
+    static bool ManagerShowsAWindow() {
+        Window probe = XCreateSimpleWindow(s_connection, DefaultRootWindow(s_connection), 0, 0, 10,
+                                           10, 0, 0, 0);
+        XMapWindow(s_connection, probe);
+        XFlush(s_connection);
+        bool shown = WaitUntil(
+            [&] {
+                XWindowAttributes attributes{};
+                return XGetWindowAttributes(s_connection, probe, &attributes) &&
+                       attributes.map_state == IsViewable;
+            },
+            500ms);
+        XDestroyWindow(s_connection, probe);
+        XSync(s_connection, False);
+        return shown;
     }
 
     // Ends the window manager (killed: windows made later find its check window gone).
