@@ -1,6 +1,7 @@
 // The headless display: windows composited in memory on demand, a clock that jumps to the
 // next timer instead of sleeping, and the driver's steps run whenever the program waits.
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -83,27 +84,38 @@ HeadlessDisplay* Current() {
     return dynamic_cast<HeadlessDisplay*>(&CurrentDisplay());
 }
 
+// The caption's parts are laid out for 96 dpi and grown with the display's scale; a glyph's
+// pixels become blocks of the whole factor, so they stay crisp.
+int Scaled(int pixels) {
+    return static_cast<int>(std::lround(pixels * CurrentDisplay().Scale()));
+}
+
 void DrawCaptionButton(HDC dc, RECT box, char glyph) {
     FillRect(dc, &box, GetSysColorBrush(COLOR_BTNFACE));
     RECT edge = box;
     DrawEdge(dc, &edge, EDGE_RAISED, BF_RECT);
-    int cx = (box.left + box.right) / 2 - 1, cy = (box.top + box.bottom) / 2;
-    COLORREF black = GetSysColor(COLOR_BTNTEXT);
+    int unit = WholeScale(CurrentDisplay().Scale());
+    int cx = (box.left + box.right) / 2 - unit, cy = (box.top + box.bottom) / 2;
+    HBRUSH black = GetSysColorBrush(COLOR_BTNTEXT);
+    // A block of the glyph, in 96-dpi pixels from the centre.
+    auto fill = [&](int left, int top, int right, int bottom) {
+        RECT block{cx + left * unit, cy + top * unit, cx + right * unit, cy + bottom * unit};
+        FillRect(dc, &block, black);
+    };
     if (glyph == 'x') {
         for (int i = -3; i <= 3; ++i) {
-            SetPixel(dc, cx + i, cy + i, black);
-            SetPixel(dc, cx + i + 1, cy + i, black);
-            SetPixel(dc, cx - i, cy + i, black);
-            SetPixel(dc, cx - i + 1, cy + i, black);
+            fill(i, i, i + 2, i + 1);
+            fill(-i, i, -i + 2, i + 1);
         }
     } else if (glyph == '_') {
-        RECT bar{cx - 3, cy + 2, cx + 3, cy + 4};
-        FillRect(dc, &bar, GetSysColorBrush(COLOR_BTNTEXT));
+        fill(-3, 2, 3, 4);
     } else {
-        RECT frame{cx - 4, cy - 4, cx + 5, cy + 4};
-        FrameRect(dc, &frame, GetSysColorBrush(COLOR_BTNTEXT));
-        RECT top{cx - 4, cy - 3, cx + 5, cy - 2};
-        FillRect(dc, &top, GetSysColorBrush(COLOR_BTNTEXT));
+        RECT frame{cx - 4 * unit, cy - 4 * unit, cx + 5 * unit, cy + 4 * unit};
+        for (int i = 0; i < unit; ++i) {
+            FrameRect(dc, &frame, black);
+            InflateRect(&frame, -1, -1);
+        }
+        fill(-4, -3, 5, -2);
     }
 }
 
@@ -126,23 +138,25 @@ void DrawNonClient(HDC dc, HWND window, POINT at) {
                  outer.top + insets.top - 1};
     bool active = GetActiveWindow() == window;
     FillRect(dc, &caption, GetSysColorBrush(active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION));
-    int left = caption.left + 2;
-    if (HICON icon = data->smallIcon ? data->smallIcon : data->bigIcon) {
-        DrawIconEx(dc, left, caption.top + 1, icon, 16, 16, 0, nullptr, DI_NORMAL);
-        left += 18;
+    int icon = Scaled(16), gap = Scaled(2);
+    int left = caption.left + gap;
+    if (HICON picture = data->smallIcon ? data->smallIcon : data->bigIcon) {
+        DrawIconEx(dc, left, caption.top + Scaled(1), picture, icon, icon, 0, nullptr, DI_NORMAL);
+        left += icon + gap;
     }
-    int right = caption.right - 2;
+    int right = caption.right - gap;
+    int top = caption.top + gap, bottom = caption.top + icon;
     if (data->style & WS_SYSMENU) {
-        DrawCaptionButton(dc, {right - 16, caption.top + 2, right, caption.top + 16}, 'x');
-        right -= 18;
+        DrawCaptionButton(dc, {right - icon, top, right, bottom}, 'x');
+        right -= icon + gap;
         if (data->style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX)) {
-            DrawCaptionButton(dc, {right - 16, caption.top + 2, right, caption.top + 16}, 'o');
-            DrawCaptionButton(dc, {right - 32, caption.top + 2, right - 16, caption.top + 16}, '_');
-            right -= 34;
+            DrawCaptionButton(dc, {right - icon, top, right, bottom}, 'o');
+            DrawCaptionButton(dc, {right - 2 * icon, top, right - icon, bottom}, '_');
+            right -= 2 * icon + gap;
         }
     }
-    HFONT font = CreateFontA(-11, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, DEFAULT_QUALITY,
-                             FF_SWISS, "MS Sans Serif");
+    HFONT font = CreateFontA(-Scaled(11), 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0,
+                             DEFAULT_QUALITY, FF_SWISS, "MS Sans Serif");
     HGDIOBJ previous = SelectObject(dc, font);
     int mode = SetBkMode(dc, TRANSPARENT);
     COLORREF color =

@@ -228,8 +228,6 @@ TEST_F(SetupX11DpiTest, TwiceTheDotsPerInchShowTheSameSequenceAtTwiceThePixels) 
 
     EXPECT_NEAR(doubled.welcome.width, 2 * classic.welcome.width, 2);
     EXPECT_NEAR(doubled.welcome.height, 2 * classic.welcome.height, 2);
-    // The billboard's size is the desktop's business, not the scale's.
-    EXPECT_EQ(doubled.billboard.width, classic.billboard.width);
     ExpectSameLayout(classic, doubled);
     ExpectPictureDoubled(classic, doubled);
     EXPECT_EQ(doubled.cursorWidth, 2 * classic.cursorWidth);

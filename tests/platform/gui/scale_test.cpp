@@ -80,6 +80,7 @@ struct Layout {
     SIZE units{};
     LONG ascent = 0;
     RECT client{};
+    RECT window{};  // with the frame and the caption
     std::vector<RECT> controls;
 };
 
@@ -103,6 +104,7 @@ Layout LayOut(double scale) {
     SelectObject(dc, previous);
     DeleteDC(dc);
     GetClientRect(window, &layout.client);
+    GetWindowRect(window, &layout.window);
     for (int id : {IDOK, IDCANCEL, 1001}) {
         RECT rect;
         GetWindowRect(GetDlgItem(window, id), &rect);
@@ -122,6 +124,10 @@ TEST(DisplayScale, DialogsAtTwiceThePixelsKeepTheirLayout) {
     EXPECT_NEAR(doubled.ascent, 2 * classic.ascent, 1);
     EXPECT_EQ(doubled.client.right, 2 * classic.client.right);
     EXPECT_EQ(doubled.client.bottom, 2 * classic.client.bottom);
+    EXPECT_EQ(doubled.window.right - doubled.window.left,
+              2 * (classic.window.right - classic.window.left));
+    EXPECT_EQ(doubled.window.bottom - doubled.window.top,
+              2 * (classic.window.bottom - classic.window.top));
     ASSERT_EQ(doubled.controls.size(), classic.controls.size());
     // Dialog units become pixels truncated (a right edge twice), so an edge may land a pixel
     // or two further.
