@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/display/headless.h"
+#include "platform/gui/control_common.h"
 #include "platform/gui/dialog.h"
 #include "platform/gui/display.h"
 #include "platform/gui/window_internal.h"
@@ -56,6 +57,34 @@ TEST(DisplayScale, WholeScaleRoundsToTheNearestFactorOfAtLeastOne) {
                                                        {2, 2}, {2.4, 2},  {3, 3},   {0.5, 1}};
     for (auto [scale, whole] : cases)
         EXPECT_EQ(aqx::WholeScale(scale), whole) << scale;
+}
+
+LONG AscentOf(HFONT font) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ previous = SelectObject(dc, font);
+    TEXTMETRICA metrics{};
+    GetTextMetricsA(dc, &metrics);
+    SelectObject(dc, previous);
+    DeleteDC(dc);
+    return metrics.tmAscent;
+}
+
+// A control made without a dialog, which nobody sends a font, draws with the default GUI
+// font: it grows with the scale too.
+LONG DefaultControlAscent(double scale) {
+    aqx::test::InstallHeadlessDisplay(1024, 768);
+    headless::SetScale(scale);
+    HWND button = CreateWindowExA(0, "BUTTON", "OK", WS_POPUP, 0, 0, 80, 30, nullptr, nullptr,
+                                  nullptr, nullptr);
+    LONG ascent = AscentOf(aqx::ControlFont(button));
+    DestroyWindow(button);
+    aqx::test::EndHeadlessDisplay();
+    return ascent;
+}
+
+TEST(DisplayScale, ControlsWithoutAFontDrawWithTheDefaultOneGrown) {
+    LONG classic = DefaultControlAscent(1);
+    EXPECT_NEAR(DefaultControlAscent(2), 2 * classic, 1);
 }
 
 DialogTemplate Welcome() {
