@@ -44,8 +44,8 @@ class Display {
 // The scale the user's desktop settings ask for. An environment variable wins over the X
 // resources: gdkScale (GDK_SCALE, a whole number), then qtScaleFactor (QT_SCALE_FACTOR,
 // fractional), then the resource database's "Xft.dpi" over 96. Null or empty arguments are
-// not set; a value that is no number or lies outside 1..4 is passed over with a warning in
-// the log. 1 when nothing usable is set.
+// not set; a value that is no positive number is passed over with a warning in the log. The
+// scale is held between 1 and 4 (above 4 with a warning too); 1 when nothing usable is set.
 double ScaleFromSettings(const char* gdkScale, const char* qtScaleFactor,
                          std::string_view resources);
 // The "Xft.dpi" value of a resource database in its text form (the root window's
