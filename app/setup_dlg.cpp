@@ -20,10 +20,34 @@
 #include "platform/core/path.h"
 #include "platform/desktop/shell.h"
 #include "platform/gfx/resource.h"
+#include "platform/gui/display.h"
 #include "res/resource_ids.h"
 #include "script/paths.h"
 #include "script/progman.h"
 #include "script/setup_script.h"
+
+namespace {
+
+// A picture of the billboard at a whole multiple of its size, each pixel a square block (as
+// sharp on a high-density screen as it was drawn), with its transparency.
+void DrawPicture(HDC dc, CTransparentBitmap& picture, int x, int y, int factor) {
+    if (factor <= 1) {
+        picture.Draw(dc, x, y, 0, 0, -1, -1);
+        return;
+    }
+    BITMAP size{};
+    GetObject(picture.m_bitmap.image, sizeof size, &size);
+    HDC memory = CreateCompatibleDC(dc);
+    HGDIOBJ previous = SelectObject(memory, picture.m_bitmap.mask);
+    int width = size.bmWidth * factor, height = size.bmHeight * factor;
+    StretchBlt(dc, x, y, width, height, memory, 0, 0, size.bmWidth, size.bmHeight, SRCAND);
+    SelectObject(memory, picture.m_bitmap.image);
+    StretchBlt(dc, x, y, width, height, memory, 0, 0, size.bmWidth, size.bmHeight, SRCINVERT);
+    SelectObject(memory, previous);
+    DeleteDC(memory);
+}
+
+}  // namespace
 
 CSetupDlg::CSetupDlg(CWnd* parent)
     : CDialog(IDD_SETUP, parent),
@@ -181,8 +205,11 @@ void CSetupDlg::Tell(const std::string& text, UINT icon) {
 BOOL CSetupDlg::OnEraseBkgnd(HDC dc) {
     BOOL result = static_cast<BOOL>(Default());
     DrawGradient(m_hWnd, dc);
+    // On a high-density screen the pictures and their margins grow by the whole factor
+    // nearest the display's scale.
+    int factor = aqx::WholeScale(aqx::CurrentDisplay().Scale());
     if (m_bmpApp.m_bitmap.image)
-        m_bmpApp.Draw(dc, 10, 10, 0, 0, -1, -1);
+        DrawPicture(dc, m_bmpApp, 10 * factor, 10 * factor, factor);
     if (m_bmpCompany.m_bitmap.image) {
         BITMAP picture{};
         GetObject(m_bmpCompany.m_bitmap.image, sizeof picture, &picture);
@@ -192,8 +219,8 @@ BOOL CSetupDlg::OnEraseBkgnd(HDC dc) {
         RECT outer;
         GetWindowRect(&outer);
         int width = outer.right - outer.left, height = outer.bottom - outer.top;
-        m_bmpCompany.Draw(dc, width - picture.bmWidth - 20, height - picture.bmHeight - 40, 0, 0,
-                          -1, -1);
+        DrawPicture(dc, m_bmpCompany, width - (picture.bmWidth + 20) * factor,
+                    height - (picture.bmHeight + 40) * factor, factor);
     }
     return result;
 }

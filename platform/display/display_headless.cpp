@@ -1,6 +1,7 @@
 // The headless display: windows composited in memory on demand, a clock that jumps to the
 // next timer instead of sleeping, and the driver's steps run whenever the program waits.
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -28,6 +29,8 @@ class HeadlessDisplay final : public Display {
     HeadlessDisplay(int width, int height) : m_size{width, height} {}
     const char* Name() const override { return "headless"; }
     SIZE ScreenSize() const override { return m_size; }
+    double Scale() const override { return m_scale; }
+    void SetScale(double scale) { m_scale = scale; }
     void WindowCreated(HWND) override {}
     void WindowChanged(HWND) override {}
     void WindowDestroyed(HWND) override {}
@@ -71,6 +74,7 @@ class HeadlessDisplay final : public Display {
     }
 
     SIZE m_size;
+    double m_scale = 1.0;
     DWORD m_clock = 0;
     CursorShape m_cursor = CursorShape::arrow;
 };
@@ -151,6 +155,11 @@ UINT KeyOfChar(char ch, bool* shift) {
 Display& Install(int width, int height) {
     SetDisplay(std::make_unique<HeadlessDisplay>(width, height));
     return CurrentDisplay();
+}
+
+void SetScale(double scale) {
+    if (HeadlessDisplay* display = Current())
+        display->SetScale(scale);
 }
 
 Surface Screenshot() {

@@ -91,6 +91,7 @@ constexpr long kEventMask = ExposureMask | StructureNotifyMask | KeyPressMask | 
 X11Display::X11Display(::Display* display)
     : m_display(display), m_screen(DefaultScreen(display)), m_root(RootWindow(display, m_screen)) {
     XSetErrorHandler(ReportError);
+    m_scale = DesktopScale(m_display);
     ChooseVisual(m_display, m_visual);
     if (m_visual.visual == DefaultVisual(m_display, m_screen)) {
         m_colormap = DefaultColormap(m_display, m_screen);
@@ -483,7 +484,9 @@ Cursor X11Display::CursorFor(CursorShape shape) {
             glyph = XC_hand2;
         if (shape == CursorShape::ibeam)
             glyph = XC_xterm;
-        cursor = XCreateFontCursor(m_display, glyph);
+        cursor = CreateGrownFontCursor(m_display, m_root, glyph, WholeScale(m_scale));
+        if (!cursor)
+            cursor = XCreateFontCursor(m_display, glyph);
     }
     return cursor;
 }

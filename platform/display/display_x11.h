@@ -74,6 +74,12 @@ inline bool SameSize(SIZE a, SIZE b) {
     return a.cx == b.cx && a.cy == b.cy;
 }
 
+// The scale the desktop's settings ask for (display_x11_scale.cpp).
+double DesktopScale(::Display* display);
+// The cursor font's glyph (with its mask, the next glyph) grown factor times, pixel by
+// pixel; 0 when factor is 1 or the server has no such glyph.
+Cursor CreateGrownFontCursor(::Display* display, Window root, unsigned glyph, int factor);
+
 class X11Display final : public Display {
   public:
     explicit X11Display(::Display* display);
@@ -82,6 +88,7 @@ class X11Display final : public Display {
     SIZE ScreenSize() const override {
         return {DisplayWidth(m_display, m_screen), DisplayHeight(m_display, m_screen)};
     }
+    double Scale() const override { return m_scale; }
     void WindowCreated(HWND window) override { Sync(window); }
     void WindowChanged(HWND window) override { Sync(window); }
     void WindowDestroyed(HWND window) override;
@@ -148,6 +155,7 @@ class X11Display final : public Display {
     ::Display* m_display;
     int m_screen;
     Window m_root;
+    double m_scale = 1.0;
     XVisualInfo m_visual{};
     Colormap m_colormap = 0;
     bool m_ownColormap = false;

@@ -18,6 +18,9 @@ namespace aqx::headless {
 
 // Makes a headless display of the given size current; returns it.
 Display& Install(int width = 1024, int height = 768);
+// The scale the installed headless display reports (1 unless set), as a high-density
+// screen's settings would give it; windows made afterwards take it up.
+void SetScale(double scale);
 
 // The desktop as it would be on screen: every visible window with its frame.
 Surface Screenshot();

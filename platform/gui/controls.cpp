@@ -1,5 +1,7 @@
 // The built-in window classes and what the controls share.
 #include <algorithm>
+#include <cmath>
+#include <map>
 
 #include "platform/gfx/resource.h"
 #include "platform/gui/control_common.h"
@@ -26,7 +28,18 @@ HFONT ControlFont(HWND control) {
     WindowData* window = Data(control);
     if (window && window->font)
         return window->font;
-    return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    // The stock font has the 96-dpi size; on a scaled display one of the same face grown with
+    // it stands in, made once and kept for the process as the stock one is.
+    double scale = CurrentDisplay().Scale();
+    if (scale == 1.0)
+        return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    static std::map<double, HFONT> scaled;
+    HFONT& font = scaled[scale];
+    if (!font)
+        font = CreateFontA(-static_cast<int>(std::lround(11 * scale)), 0, 0, 0, FW_NORMAL, 0, 0, 0,
+                           ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                           DEFAULT_PITCH | FF_SWISS, "MS Shell Dlg");
+    return font;
 }
 
 void NotifyParent(HWND control, WORD code) {

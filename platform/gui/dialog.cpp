@@ -209,9 +209,9 @@ HWND CreateDialogIndirectParamA(HINSTANCE, const DialogTemplate* dialog, HWND ow
                                 DLGPROC procedure, LPARAM param) {
     if (!dialog)
         return nullptr;
-    HFONT font = aqx::CreateDialogFont(
-        dialog->fontName.empty() ? "MS Sans Serif" : dialog->fontName, dialog->pointSize);
-    SIZE units = aqx::MeasureBaseUnits(font);
+    std::string face = dialog->fontName.empty() ? "MS Sans Serif" : dialog->fontName;
+    HFONT font = aqx::CreateDialogFont(face, dialog->pointSize);
+    SIZE units = aqx::MeasureBaseUnits(face, dialog->pointSize);
     RECT client = aqx::ToPixels(units, dialog->x, dialog->y, dialog->cx, dialog->cy);
     DWORD style = (dialog->style & ~(WS_CHILD | WS_VISIBLE));
     if (dialog->style & DS_MODALFRAME)

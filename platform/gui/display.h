@@ -6,6 +6,8 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string_view>
 
 #include "platform/gui/window.h"
 
@@ -19,6 +21,9 @@ class Display {
     virtual const char* Name() const = 0;
     // The desktop's size in pixels.
     virtual SIZE ScreenSize() const = 0;
+    // How many device pixels stand for one pixel of a 96-dpi screen: 1 on a classic
+    // screen, 2 on a high-density one. Fonts, dialog units and pictures grow by it.
+    virtual double Scale() const { return 1.0; }
 
     // A top-level window was made, changed (moved, resized, shown, hidden, retitled,
     // enabled or disabled), or is going away.
@@ -35,6 +40,20 @@ class Display {
     // Returns early when anything was delivered.
     virtual void Wait(int timeoutMilliseconds) = 0;
 };
+
+// The scale the user's desktop settings ask for. An environment variable wins over the X
+// resources: gdkScale (GDK_SCALE, a whole number), then qtScaleFactor (QT_SCALE_FACTOR,
+// fractional), then the resource database's "Xft.dpi" over 96. Null or empty arguments are
+// not set; a value that is no positive number is passed over with a warning in the log. The
+// scale is held between 1 and 4 (above 4 with a warning too); 1 when nothing usable is set.
+double ScaleFromSettings(const char* gdkScale, const char* qtScaleFactor,
+                         std::string_view resources);
+// The "Xft.dpi" value of a resource database in its text form (the root window's
+// RESOURCE_MANAGER property), if it names one.
+std::optional<std::string> FindXftDpi(std::string_view resources);
+// The scale as a whole factor, for what can only grow by whole pixels (pictures, cursors):
+// the nearest whole number, 1.5 giving 2, and never less than 1.
+int WholeScale(double scale);
 
 // The current backend. The window system knows none of the backends: a program makes one
 // current (platform/display/backends.h) before its first window.

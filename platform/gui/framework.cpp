@@ -520,7 +520,7 @@ int AfxMessageBox(LPCSTR text, UINT type, UINT) {
     // Sized in dialog units from the text's extent in the dialog font.
     std::string body = text ? text : "";
     HFONT font = aqx::CreateDialogFont("MS Sans Serif", 8);
-    SIZE units = aqx::MeasureBaseUnits(font);
+    SIZE units = aqx::MeasureBaseUnits("MS Sans Serif", 8);
     HDC dc = CreateCompatibleDC(nullptr);
     HGDIOBJ previous = SelectObject(dc, font);
     RECT extent{0, 0, 60 * units.cx, 0};

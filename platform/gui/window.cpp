@@ -1,5 +1,6 @@
 // Windows: creation, destruction, geometry, text, visibility, focus and capture.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
 
@@ -653,6 +654,11 @@ HWND WindowFromPoint(POINT point) {
 }
 
 int GetSystemMetrics(int index) {
+    // The frame and the caption grow with the display's scale, as the dialogs inside do; the
+    // one-pixel border and the icons' sizes (their pictures have those) stay.
+    auto scaled = [](int pixels) {
+        return static_cast<int>(std::lround(pixels * aqx::CurrentDisplay().Scale()));
+    };
     switch (index) {
         case SM_CXSCREEN:
             return aqx::CurrentDisplay().ScreenSize().cx;
@@ -661,16 +667,16 @@ int GetSystemMetrics(int index) {
         case SM_CXVSCROLL:
             return 16;
         case SM_CYCAPTION:
-            return 18;
+            return scaled(18);
         case SM_CXBORDER:
         case SM_CYBORDER:
             return 1;
         case SM_CXDLGFRAME:
         case SM_CYDLGFRAME:
-            return 3;
+            return scaled(3);
         case SM_CXFRAME:
         case SM_CYFRAME:
-            return 4;
+            return scaled(4);
         case SM_CXICON:
         case SM_CYICON:
             return 32;

@@ -2,14 +2,20 @@
 // manager to draw them (the headless one always, the X11 one when none runs), and where a
 // point of that frame lies. Drawing and hit testing share one layout, so a click on the
 // close box lands where the box is drawn.
+#include <cmath>
+
 #include "platform/gfx/resource.h"
 #include "platform/gfx/sysdraw.h"
+#include "platform/gui/display.h"
 #include "platform/gui/window_internal.h"
 
 namespace aqx {
 namespace {
 
-constexpr int kButtonWidth = 16;
+// The parts are laid out for 96 dpi and grown with the display's scale.
+int Scaled(int pixels) {
+    return static_cast<int>(std::lround(pixels * CurrentDisplay().Scale()));
+}
 
 // Where the parts of the non-client area lie, relative to the window's top-left corner.
 struct FrameLayout {
@@ -33,42 +39,48 @@ FrameLayout LayOut(const WindowData& data) {
     int frame = layout.insets.left;
     layout.caption = {frame, frame, layout.outer.right - frame, layout.insets.top - 1};
     const RECT& caption = layout.caption;
-    int right = caption.right - 2;
+    int button = Scaled(16), gap = Scaled(2);
+    int right = caption.right - gap, top = caption.top + gap, bottom = caption.top + button;
     if (data.style & WS_SYSMENU) {
         layout.closeBox = true;
-        layout.close = {right - kButtonWidth, caption.top + 2, right, caption.top + 16};
-        right -= kButtonWidth + 2;
+        layout.close = {right - button, top, right, bottom};
+        right -= button + gap;
         if (data.style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX)) {
             layout.sizeBoxes = true;
-            layout.maximize = {right - kButtonWidth, caption.top + 2, right, caption.top + 16};
-            layout.minimize = {right - 2 * kButtonWidth, caption.top + 2, right - kButtonWidth,
-                               caption.top + 16};
+            layout.maximize = {right - button, top, right, bottom};
+            layout.minimize = {right - 2 * button, top, right - button, bottom};
         }
     }
     return layout;
 }
 
+// A glyph's pixels become blocks of the whole scale, so they stay crisp.
 void DrawCaptionButton(HDC dc, RECT box, char glyph) {
     FillRect(dc, &box, GetSysColorBrush(COLOR_BTNFACE));
     RECT edge = box;
     DrawEdge(dc, &edge, EDGE_RAISED, BF_RECT);
-    int cx = (box.left + box.right) / 2 - 1, cy = (box.top + box.bottom) / 2;
-    COLORREF black = GetSysColor(COLOR_BTNTEXT);
+    int unit = WholeScale(CurrentDisplay().Scale());
+    int cx = (box.left + box.right) / 2 - unit, cy = (box.top + box.bottom) / 2;
+    HBRUSH black = GetSysColorBrush(COLOR_BTNTEXT);
+    // A block of the glyph, in 96-dpi pixels from the centre.
+    auto fill = [&](int left, int top, int right, int bottom) {
+        RECT block{cx + left * unit, cy + top * unit, cx + right * unit, cy + bottom * unit};
+        FillRect(dc, &block, black);
+    };
     if (glyph == 'x') {
         for (int i = -3; i <= 3; ++i) {
-            SetPixel(dc, cx + i, cy + i, black);
-            SetPixel(dc, cx + i + 1, cy + i, black);
-            SetPixel(dc, cx - i, cy + i, black);
-            SetPixel(dc, cx - i + 1, cy + i, black);
+            fill(i, i, i + 2, i + 1);
+            fill(-i, i, -i + 2, i + 1);
         }
     } else if (glyph == '_') {
-        RECT bar{cx - 3, cy + 2, cx + 3, cy + 4};
-        FillRect(dc, &bar, GetSysColorBrush(COLOR_BTNTEXT));
+        fill(-3, 2, 3, 4);
     } else {
-        RECT frame{cx - 4, cy - 4, cx + 5, cy + 4};
-        FrameRect(dc, &frame, GetSysColorBrush(COLOR_BTNTEXT));
-        RECT top{cx - 4, cy - 3, cx + 5, cy - 2};
-        FillRect(dc, &top, GetSysColorBrush(COLOR_BTNTEXT));
+        RECT frame{cx - 4 * unit, cy - 4 * unit, cx + 5 * unit, cy + 4 * unit};
+        for (int i = 0; i < unit; ++i) {
+            FrameRect(dc, &frame, black);
+            InflateRect(&frame, -1, -1);
+        }
+        fill(-4, -3, 5, -2);
     }
 }
 
@@ -100,23 +112,24 @@ void DrawWindowFrame(HDC dc, HWND window, POINT at) {
     RECT caption = Shifted(layout.caption, at);
     bool active = GetActiveWindow() == window;
     FillRect(dc, &caption, GetSysColorBrush(active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION));
-    int left = caption.left + 2;
-    if (HICON icon = data->smallIcon ? data->smallIcon : data->bigIcon) {
-        DrawIconEx(dc, left, caption.top + 1, icon, 16, 16, 0, nullptr, DI_NORMAL);
-        left += 18;
+    int icon = Scaled(16), gap = Scaled(2);
+    int left = caption.left + gap;
+    if (HICON picture = data->smallIcon ? data->smallIcon : data->bigIcon) {
+        DrawIconEx(dc, left, caption.top + Scaled(1), picture, icon, icon, 0, nullptr, DI_NORMAL);
+        left += icon + gap;
     }
-    int right = caption.right - 2;
+    int right = caption.right - gap;
     if (layout.closeBox) {
         DrawCaptionButton(dc, Shifted(layout.close, at), 'x');
-        right = at.x + layout.close.left - 2;
+        right = at.x + layout.close.left - gap;
     }
     if (layout.sizeBoxes) {
         DrawCaptionButton(dc, Shifted(layout.maximize, at), 'o');
         DrawCaptionButton(dc, Shifted(layout.minimize, at), '_');
-        right = at.x + layout.minimize.left - 2;
+        right = at.x + layout.minimize.left - gap;
     }
-    HFONT font = CreateFontA(-11, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, DEFAULT_QUALITY,
-                             FF_SWISS, "MS Sans Serif");
+    HFONT font = CreateFontA(-Scaled(11), 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0,
+                             DEFAULT_QUALITY, FF_SWISS, "MS Sans Serif");
     HGDIOBJ previous = SelectObject(dc, font);
     int mode = SetBkMode(dc, TRANSPARENT);
     COLORREF color =

@@ -125,9 +125,10 @@ enum class CursorShape;
 CursorShape ShapeOfCursor(HCURSOR cursor);
 
 // The dialog font of a template ("MS Sans Serif" resolves to the installed sans face) and
-// its base units: the average width of the letters and the height of a line.
+// its base units: the average width of the letters and the height of a line. Both grow with
+// the display's scale.
 HFONT CreateDialogFont(const std::string& faceName, int pointSize);
-SIZE MeasureBaseUnits(HFONT font);
+SIZE MeasureBaseUnits(const std::string& faceName, int pointSize);
 
 // Drops the timers of a window that is going away.
 void ForgetTimers(HWND window);

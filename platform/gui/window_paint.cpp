@@ -3,6 +3,7 @@
 // the child and clipped to it. A paint cycle walks the windows under the invalid area from
 // back to front, then hands the area to the display.
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 #include "platform/gfx/resource.h"
@@ -167,15 +168,35 @@ void PresentPending() {
             CurrentDisplay().Present(top, area);
 }
 
-HFONT CreateDialogFont(const std::string& faceName, int pointSize) {
-    // Points at 96 pixels to the inch; a negative height asks for the character height.
-    int height = -(pointSize * 96 + 36) / 72;
-    return CreateFontA(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+namespace {
+
+HFONT CreateFontOfHeight(const std::string& faceName, int pixels) {
+    // A negative height asks for the character height.
+    return CreateFontA(-pixels, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
                        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS,
                        faceName.c_str());
 }
 
-SIZE MeasureBaseUnits(HFONT font) {
+// Points at 96 pixels to the inch.
+int ClassicHeight(int pointSize) {
+    return (pointSize * 96 + 36) / 72;
+}
+
+}  // namespace
+
+HFONT CreateDialogFont(const std::string& faceName, int pointSize) {
+    // Grown from the whole 96-dpi height, so that at twice the pixels the text is exactly
+    // twice as high as on a classic screen.
+    double scale = CurrentDisplay().Scale();
+    int pixels = static_cast<int>(std::lround(ClassicHeight(pointSize) * scale));
+    return CreateFontOfHeight(faceName, std::max(pixels, 1));
+}
+
+SIZE MeasureBaseUnits(const std::string& faceName, int pointSize) {
+    // Measured on the 96-dpi font and then scaled, not on the scaled font: hinting and the
+    // rounding below do not grow in proportion (an average of 7 pixels becomes 13, a line of
+    // 12 becomes 25), and a dialog must keep the layout it was drawn with at any scale.
+    HFONT font = CreateFontOfHeight(faceName, ClassicHeight(pointSize));
     HDC dc = CreateCompatibleDC(nullptr);
     HGDIOBJ previous = SelectObject(dc, font);
     TEXTMETRICA metrics{};
@@ -185,10 +206,14 @@ SIZE MeasureBaseUnits(HFONT font) {
     GetTextExtentPoint32A(dc, kLetters, 52, &extent);
     SelectObject(dc, previous);
     DeleteDC(dc);
+    DeleteObject(font);
     // The average letter width, rounded up rather than to the nearest pixel as Windows does:
     // the outline faces here run wider than the bitmap face the templates were laid out for,
     // and rounding up keeps the templates' texts inside their controls.
-    return {std::max<LONG>((extent.cx + 51) / 52, 1), std::max<LONG>(metrics.tmHeight, 1)};
+    SIZE classic{std::max<LONG>((extent.cx + 51) / 52, 1), std::max<LONG>(metrics.tmHeight, 1)};
+    double scale = CurrentDisplay().Scale();
+    return {static_cast<LONG>(std::lround(classic.cx * scale)),
+            static_cast<LONG>(std::lround(classic.cy * scale))};
 }
 
 }  // namespace aqx
