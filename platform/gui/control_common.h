@@ -31,7 +31,8 @@ int DrawControlText(HDC dc, HWND control, const std::string& text, RECT* rect, U
 
 // The vertical scroll bar the multi-line edit and the list box draw inside their sunken
 // edge: where it lies, its thumb for a scroll position, its painting and what a click hits.
-inline constexpr int kScrollBarWidth = 16;
+// Its width (and its arrows' height): the system's, which grows with the display's scale.
+int ScrollBarWidth();
 struct ScrollPosition {
     int first = 0;    // first line shown
     int count = 0;    // lines in all

@@ -114,7 +114,7 @@ RECT TextArea(HWND edit) {
     GetClientRect(edit, &area);
     InflateRect(&area, -3, -2);
     if (Style(edit) & WS_VSCROLL)
-        area.right -= kScrollBarWidth - 1;
+        area.right -= ScrollBarWidth() - 1;
     return area;
 }
 

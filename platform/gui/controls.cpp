@@ -75,31 +75,37 @@ int DrawControlText(HDC dc, HWND control, const std::string& text, RECT* rect, U
 
 namespace {
 
+// The arrow's rows grow by whole pixels with the scale, so it stays crisp.
 void DrawScrollArrow(HDC dc, RECT box, bool up) {
     DrawEdge(dc, &box, EDGE_RAISED, BF_RECT | BF_ADJUST);
+    int unit = WholeScale(CurrentDisplay().Scale());
     int cx = (box.left + box.right) / 2, cy = (box.top + box.bottom) / 2;
     for (int row = 0; row < 4; ++row) {
-        int y = up ? cy - 2 + row : cy + 1 - row;
-        RECT line{cx - row, y, cx + row + 1, y + 1};
+        int y = up ? cy + (row - 2) * unit : cy + (1 - row) * unit;
+        RECT line{cx - row * unit, y, cx + (row + 1) * unit, y + unit};
         FillRect(dc, &line, GetSysColorBrush(COLOR_BTNTEXT));
     }
 }
 
 }  // namespace
 
+int ScrollBarWidth() {
+    return GetSystemMetrics(SM_CXVSCROLL);
+}
+
 RECT ScrollBarArea(const RECT& client) {
-    return {client.right - 2 - kScrollBarWidth, client.top + 2, client.right - 2,
+    return {client.right - 2 - ScrollBarWidth(), client.top + 2, client.right - 2,
             client.bottom - 2};
 }
 
 RECT ScrollThumb(const RECT& bar, const ScrollPosition& position) {
-    int track = bar.bottom - bar.top - 2 * kScrollBarWidth;
+    int track = bar.bottom - bar.top - 2 * ScrollBarWidth();
     int maxFirst = position.Max();
     if (maxFirst == 0 || track <= 8)
         return {0, 0, 0, 0};
     int thumb = std::max(track * position.visible / std::max(position.count, 1), 8);
     int first = std::clamp(position.first, 0, maxFirst);
-    int top = bar.top + kScrollBarWidth + (track - thumb) * first / maxFirst;
+    int top = bar.top + ScrollBarWidth() + (track - thumb) * first / maxFirst;
     return {bar.left, top, bar.right, top + thumb};
 }
 
@@ -107,8 +113,8 @@ void DrawScrollBar(HDC dc, const RECT& bar, const ScrollPosition& position) {
     HBRUSH track = CreateSolidBrush(RGB(0xE0, 0xE0, 0xE0));
     FillRect(dc, &bar, track);
     DeleteObject(track);
-    DrawScrollArrow(dc, {bar.left, bar.top, bar.right, bar.top + kScrollBarWidth}, true);
-    DrawScrollArrow(dc, {bar.left, bar.bottom - kScrollBarWidth, bar.right, bar.bottom}, false);
+    DrawScrollArrow(dc, {bar.left, bar.top, bar.right, bar.top + ScrollBarWidth()}, true);
+    DrawScrollArrow(dc, {bar.left, bar.bottom - ScrollBarWidth(), bar.right, bar.bottom}, false);
     RECT thumb = ScrollThumb(bar, position);
     if (thumb.bottom > thumb.top) {
         FillRect(dc, &thumb, GetSysColorBrush(COLOR_BTNFACE));
@@ -119,9 +125,9 @@ void DrawScrollBar(HDC dc, const RECT& bar, const ScrollPosition& position) {
 ScrollHit HitScrollBar(const RECT& bar, const ScrollPosition& position, POINT point) {
     if (!PtInRect(&bar, point))
         return ScrollHit::none;
-    if (point.y < bar.top + kScrollBarWidth)
+    if (point.y < bar.top + ScrollBarWidth())
         return ScrollHit::lineUp;
-    if (point.y >= bar.bottom - kScrollBarWidth)
+    if (point.y >= bar.bottom - ScrollBarWidth())
         return ScrollHit::lineDown;
     RECT thumb = ScrollThumb(bar, position);
     if (thumb.bottom > thumb.top && point.y >= thumb.top && point.y < thumb.bottom)
@@ -133,10 +139,10 @@ ScrollHit HitScrollBar(const RECT& bar, const ScrollPosition& position, POINT po
 
 int FirstLineForThumb(const RECT& bar, const ScrollPosition& position, int thumbTop) {
     RECT thumb = ScrollThumb(bar, position);
-    int track = bar.bottom - bar.top - 2 * kScrollBarWidth - (thumb.bottom - thumb.top);
+    int track = bar.bottom - bar.top - 2 * ScrollBarWidth() - (thumb.bottom - thumb.top);
     if (track <= 0)
         return position.first;
-    int offset = thumbTop - (bar.top + kScrollBarWidth);
+    int offset = thumbTop - (bar.top + ScrollBarWidth());
     return std::clamp((offset * position.Max() + track / 2) / track, 0, position.Max());
 }
 

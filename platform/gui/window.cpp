@@ -665,7 +665,7 @@ int GetSystemMetrics(int index) {
         case SM_CYSCREEN:
             return aqx::CurrentDisplay().ScreenSize().cy;
         case SM_CXVSCROLL:
-            return 16;
+            return scaled(16);
         case SM_CYCAPTION:
             return scaled(18);
         case SM_CXBORDER:

@@ -109,7 +109,8 @@ struct Layout {
     SIZE units{};
     LONG ascent = 0;
     RECT client{};
-    RECT window{};  // with the frame and the caption
+    RECT window{};      // with the frame and the caption
+    int scrollBar = 0;  // the width of the scroll bars of its edit and list boxes
     std::vector<RECT> controls;
 };
 
@@ -124,6 +125,7 @@ Layout LayOut(double scale) {
         return layout;
     }
     layout.units = aqx::DialogBaseUnits(window);
+    layout.scrollBar = GetSystemMetrics(SM_CXVSCROLL);
     HDC dc = CreateCompatibleDC(nullptr);
     HGDIOBJ previous = SelectObject(
         dc, reinterpret_cast<HFONT>(SendMessageA(GetDlgItem(window, 1001), WM_GETFONT, 0, 0)));
@@ -151,6 +153,7 @@ TEST(DisplayScale, DialogsAtTwiceThePixelsKeepTheirLayout) {
     EXPECT_EQ(doubled.units.cx, 2 * classic.units.cx);
     EXPECT_EQ(doubled.units.cy, 2 * classic.units.cy);
     EXPECT_NEAR(doubled.ascent, 2 * classic.ascent, 1);
+    EXPECT_EQ(doubled.scrollBar, 2 * classic.scrollBar);
     EXPECT_EQ(doubled.client.right, 2 * classic.client.right);
     EXPECT_EQ(doubled.client.bottom, 2 * classic.client.bottom);
     EXPECT_EQ(doubled.window.right - doubled.window.left,
