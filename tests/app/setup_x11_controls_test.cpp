@@ -7,8 +7,7 @@
 #include <fstream>
 #include <thread>
 
-#include "tests/support/temp_folder.h"
-#include "tests/support/x11_session.h"
+#include "tests/support/setup_x11_session.h"
 
 namespace {
 
@@ -31,55 +30,15 @@ bool Dark(std::uint32_t pixel) {
     return ((pixel >> 16) & 0xFF) + ((pixel >> 8) & 0xFF) + (pixel & 0xFF) < 3 * 0x60;
 }
 
-class SetupX11ControlsTest : public aqx::test::X11Session {
+class SetupX11ControlsTest : public aqx::test::SetupX11Session {
   protected:
-    void SetUp() override {
-        X11Session::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        m_folder.SetUpFolder();
-        fs::create_directories(Root() + "/dist");
-        fs::copy_file(std::string(AQX_BIN_DIR) + "/setup", Root() + "/dist/setup");
-        Script("[General]\nTitle=Acme Setup\nName=Acme\nDestination=C:\\Old\n");
-        ::setenv("AQX_LOG", (Root() + "/run.log").c_str(), 1);
-    }
-    void TearDown() override {
-        ::unsetenv("AQX_LOG");
-        m_folder.TearDownFolder();
-    }
-    std::string Root() const { return m_folder.Root(); }
-    std::string SetupPath() const { return Root() + "/dist/setup"; }
-    void Script(const std::string& text) const {
-        std::ofstream(Root() + "/dist/Setup.ini") << text;
-    }
-
-    static Window Focus() {
-        return std::strtoul(Tool("xdotool", {"getwindowfocus"}).c_str(), nullptr, 10);
-    }
     // The dialog after the welcome one (the billboard may hold the focus in between).
     static Window PastWelcome() {
-        Window welcome = 0;
-        WaitUntil([&] {
-            std::istringstream found(
-                Tool("xdotool", {"search", "--onlyvisible", "--name", "^Acme Setup$"}));
-            int count = 0;
-            for (Window id = 0; found >> id;)
-                ++count;
-            welcome = Focus();
-            return count >= 2 && welcome != 0;
-        });
-        std::istringstream all(
-            Tool("xdotool", {"search", "--onlyvisible", "--name", "^Acme Setup$"}));
-        std::vector<Window> seen;
-        for (Window id = 0; all >> id;)
-            seen.push_back(id);
+        Window welcome = 0, billboard = 0;
+        FindWelcome(welcome, billboard);
+        std::vector<Window> seen{welcome, billboard};
         Tool("xdotool", {"key", "Return"});
-        Window next = 0;
-        WaitUntil([&] {
-            next = Focus();
-            return next != 0 && std::find(seen.begin(), seen.end(), next) == seen.end();
-        });
-        return next;
+        return NextFocus(seen);
     }
     static Grabbed Grab(Window window) {
         Grabbed grabbed;
@@ -117,13 +76,6 @@ class SetupX11ControlsTest : public aqx::test::X11Session {
         for (const char* key : keys)
             Tool("xdotool", {"key", key});
     }
-
-    struct Folder : aqx::test::TempFolderTest {
-        void TestBody() override {}
-        void SetUpFolder() { SetUp(); }
-        void TearDownFolder() { TearDown(); }
-        std::string Root() const { return m_root; }
-    } m_folder;
 };
 
 TEST_F(SetupX11ControlsTest, AfterBrowsingEnterPressesTheBorderedButton) {
@@ -139,7 +91,7 @@ TEST_F(SetupX11ControlsTest, AfterBrowsingEnterPressesTheBorderedButton) {
     Window chooser = FindWindow("Select Application Folder");
     ASSERT_NE(chooser, 0u);
     Keys({"Escape"});
-    ASSERT_TRUE(WaitUntil([&] { return Focus() == destination; }));
+    ASSERT_TRUE(WaitUntil([&] { return FocusedWindow() == destination; }));
     // The focus comes back where it was: the dialog looks as it did then, border and all.
     Grabbed back = Settled(destination);
     EXPECT_TRUE(back == onBrowse || back == start) << "the border is not where the focus is";
@@ -147,13 +99,13 @@ TEST_F(SetupX11ControlsTest, AfterBrowsingEnterPressesTheBorderedButton) {
         Keys({"Return"});  // Browse again, cancelled, then to the edit box: Continue
         ASSERT_NE(FindWindow("Select Application Folder"), 0u);
         Keys({"Escape"});
-        ASSERT_TRUE(WaitUntil([&] { return Focus() == destination; }));
+        ASSERT_TRUE(WaitUntil([&] { return FocusedWindow() == destination; }));
         Keys({"shift+Tab", "shift+Tab", "shift+Tab"});
         EXPECT_EQ(Settled(destination), start);
     }
     Keys({"Return"});
     ASSERT_TRUE(WaitUntil([&] {
-        return Tool("xdotool", {"getwindowname", std::to_string(Focus())}) == "setup\n";
+        return Tool("xdotool", {"getwindowname", std::to_string(FocusedWindow())}) == "setup\n";
     }));
     Keys({"Return"});
     EXPECT_EQ(setup.WaitExit(), 0);
@@ -258,7 +210,7 @@ TEST_F(SetupX11ControlsTest, TheChooserShowsAScrollBarForAFullFolder) {
     // The bar's track is the only light grey of that shade.
     EXPECT_GT(std::count(shot.pixels.begin(), shot.pixels.end(), 0xE0E0E0u), 100);
     Keys({"Escape"});
-    ASSERT_TRUE(WaitUntil([&] { return Focus() == destination; }));
+    ASSERT_TRUE(WaitUntil([&] { return FocusedWindow() == destination; }));
     Keys({"Escape"});
     EXPECT_EQ(setup.WaitExit(), 1);
 }

@@ -7,8 +7,7 @@
 #include <fstream>
 #include <vector>
 
-#include "tests/support/temp_folder.h"
-#include "tests/support/x11_session.h"
+#include "tests/support/setup_x11_session.h"
 
 #include <X11/extensions/Xfixes.h>
 
@@ -85,24 +84,20 @@ struct Seen {
     int cursorHeight = 0;
 };
 
-class SetupX11DpiTest : public aqx::test::X11Session {
+class SetupX11DpiTest : public aqx::test::SetupX11Session {
   protected:
     void SetUp() override {
-        X11Session::SetUp();
+        SetupX11Session::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        m_folder.SetUpFolder();
-        std::string dist = m_folder.Root() + "/dist";
-        fs::create_directories(dist);
-        fs::copy_file(std::string(AQX_BIN_DIR) + "/setup", dist + "/setup");
+        // The example distribution's script and pictures.
         for (const char* name : {"Setup.ini", "App.bmp", "Company.bmp"})
             fs::copy_file(std::string(AQX_SOURCE_DIR) + "/examples/demo/" + name,
-                          dist + "/" + name);
-        ::setenv("AQX_LOG", (m_folder.Root() + "/run.log").c_str(), 1);
+                          Root() + "/dist/" + name, fs::copy_options::overwrite_existing);
         // libX11 may dress the X server's cursors in an installed cursor theme (whose size
         // follows Xft.dpi by itself); without one to find, every run shows the server's own.
-        fs::create_directories(m_folder.Root() + "/no-cursor-themes");
-        ::setenv("XCURSOR_PATH", (m_folder.Root() + "/no-cursor-themes").c_str(), 1);
+        fs::create_directories(Root() + "/no-cursor-themes");
+        ::setenv("XCURSOR_PATH", (Root() + "/no-cursor-themes").c_str(), 1);
         m_resources = Resources();
     }
     void TearDown() override {
@@ -110,9 +105,8 @@ class SetupX11DpiTest : public aqx::test::X11Session {
             SetResources(m_resources);
         ::unsetenv("GDK_SCALE");
         ::unsetenv("QT_SCALE_FACTOR");
-        ::unsetenv("AQX_LOG");
         ::unsetenv("XCURSOR_PATH");
-        m_folder.TearDownFolder();
+        SetupX11Session::TearDown();
     }
 
     // The root window's resource database, which a program reads as it connects.
@@ -140,23 +134,11 @@ class SetupX11DpiTest : public aqx::test::X11Session {
     // Runs setup up to its welcome dialog, reads what is on the screen and leaves with Esc.
     Seen Run() {
         Seen seen;
-        Child setup(m_folder.Root() + "/dist/setup", {});
+        Child setup(SetupPath(), {});
         EXPECT_TRUE(setup.Started());
         Window welcome = 0, billboard = 0;
-        bool shown = WaitUntil([&] {
-            std::istringstream found(
-                Tool("xdotool", {"search", "--onlyvisible", "--name", "^Aqx Demo Setup$"}));
-            std::vector<Window> windows;
-            for (Window id = 0; found >> id;)
-                windows.push_back(id);
-            if (windows.size() < 2)
-                return false;
-            welcome = std::strtoul(Tool("xdotool", {"getwindowfocus"}).c_str(), nullptr, 10);
-            billboard = windows.front() == welcome ? windows.back() : windows.front();
-            return std::find(windows.begin(), windows.end(), welcome) != windows.end();
-        });
-        EXPECT_TRUE(shown) << "no welcome dialog";
-        if (!shown)
+        FindWelcome(welcome, billboard, "Aqx Demo Setup");
+        if (HasFailure())
             return seen;
         XGetWindowAttributes(s_connection, welcome, &seen.welcome);
         XGetWindowAttributes(s_connection, billboard, &seen.billboard);
@@ -187,12 +169,6 @@ class SetupX11DpiTest : public aqx::test::X11Session {
         return seen;
     }
 
-    struct Folder : aqx::test::TempFolderTest {
-        void TestBody() override {}
-        void SetUpFolder() { SetUp(); }
-        void TearDownFolder() { TearDown(); }
-        std::string Root() const { return m_root; }
-    } m_folder;
     std::optional<std::string> m_resources;
 };
 

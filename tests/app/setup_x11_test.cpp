@@ -11,8 +11,7 @@
 
 #include "platform/gfx/sysdraw.h"
 #include "tests/support/run_process.h"
-#include "tests/support/temp_folder.h"
-#include "tests/support/x11_session.h"
+#include "tests/support/setup_x11_session.h"
 
 namespace {
 
@@ -21,85 +20,26 @@ using aqx::test::Child;
 using aqx::test::WaitUntil;
 using namespace std::chrono_literals;
 
-class SetupX11Test : public aqx::test::X11Session {
+class SetupX11Test : public aqx::test::SetupX11Session {
   protected:
-    void SetUp() override {
-        X11Session::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        m_folder.SetUpFolder();
-        m_folderMade = true;
-        // An installer stands in its distribution folder, beside its script.
-        fs::create_directories(m_folder.Root() + "/dist");
-        fs::copy_file(std::string(AQX_BIN_DIR) + "/setup", m_folder.Root() + "/dist/setup");
-        std::ofstream(m_folder.Root() + "/dist/Setup.ini")
-            << "[General]\nTitle=Acme Setup\nName=Acme\nDestination=C:\\Old\n";
-        ::setenv("AQX_LOG", (m_folder.Root() + "/run.log").c_str(), 1);
-    }
-    void TearDown() override {
-        ::unsetenv("AQX_LOG");
-        if (m_folderMade)
-            m_folder.TearDownFolder();
-    }
-    std::string Log() const {
-        std::ifstream in(m_folder.Root() + "/run.log");
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
-    std::string SetupPath() const { return m_folder.Root() + "/dist/setup"; }
-    // The focused top-level window once it is a new one: each dialog of the sequence in turn.
-    Window NextFocus(std::vector<Window>& seen) {
-        Window focus = 0;
-        WaitUntil([&] {
-            focus = std::strtoul(Tool("xdotool", {"getwindowfocus"}).c_str(), nullptr, 10);
-            return focus != 0 && std::find(seen.begin(), seen.end(), focus) == seen.end();
-        });
-        seen.push_back(focus);
-        return focus;
-    }
-
     // Waits for a message box (its caption is the program's name) other than the one answered
     // before to have the focus, and answers it with key; returns it, or 0 when none came.
     Window AnswerMessageBox(const std::string& program = "setup", const std::string& key = "Return",
                             Window before = 0) {
         Window box = 0;
         bool shown = WaitUntil([&] {
-            std::string focus = Tool("xdotool", {"getwindowfocus"});
-            box = std::strtoul(focus.c_str(), nullptr, 10);
+            box = FocusedWindow();
             return box != before &&
-                   Tool("xdotool", {"getwindowname", focus.substr(0, focus.find('\n'))}) ==
-                       program + "\n";
+                   Tool("xdotool", {"getwindowname", std::to_string(box)}) == program + "\n";
         });
         Tool("xdotool", {"key", key});
         return shown ? box : 0;
     }
-    // Waits for the billboard and the welcome dialog, both named after the script's title;
-    // they count as seen for NextFocus.
+    // Waits for the billboard and the welcome dialog; they count as seen for NextFocus.
     void WaitForWelcome(std::vector<Window>& seen) {
-        ASSERT_TRUE(WaitUntil([&] {
-            std::istringstream found(
-                Tool("xdotool", {"search", "--onlyvisible", "--name", "^Acme Setup$"}));
-            int count = 0;
-            for (Window id = 0; found >> id;)
-                ++count;
-            return count >= 2;
-        }));
-        std::istringstream all(
-            Tool("xdotool", {"search", "--onlyvisible", "--name", "^Acme Setup$"}));
-        for (Window id = 0; all >> id;)
-            seen.push_back(id);
-    }
-
-    // The welcome dialog (the focused one of the two windows named after the title) and the
-    // billboard, once both are up.
-    void FindWelcome(Window& welcome, Window& billboard) {
-        std::vector<Window> both;
-        WaitForWelcome(both);
-        ASSERT_EQ(both.size(), 2u);
-        ASSERT_TRUE(WaitUntil([&] {
-            welcome = std::strtoul(Tool("xdotool", {"getwindowfocus"}).c_str(), nullptr, 10);
-            return std::find(both.begin(), both.end(), welcome) != both.end();
-        }));
-        billboard = both.front() == welcome ? both.back() : both.front();
+        Window welcome = 0, billboard = 0;
+        ASSERT_NO_FATAL_FAILURE(FindWelcome(welcome, billboard));
+        seen.insert(seen.end(), {welcome, billboard});
     }
 
     // The X window's place on the screen and its size.
@@ -112,15 +52,6 @@ class SetupX11Test : public aqx::test::X11Session {
                               &child);
         return {x, y, x + attributes.width, y + attributes.height};
     }
-
-    // The folder with drive C: inside it, as the other tests have.
-    struct Folder : aqx::test::TempFolderTest {
-        void TestBody() override {}
-        void SetUpFolder() { SetUp(); }
-        void TearDownFolder() { TearDown(); }
-        std::string Root() const { return m_root; }
-    } m_folder;
-    bool m_folderMade = false;
 };
 
 TEST_F(SetupX11Test, KeysAndTypingWalkTheSequence) {
@@ -128,18 +59,7 @@ TEST_F(SetupX11Test, KeysAndTypingWalkTheSequence) {
     ASSERT_TRUE(setup.Started());
     // The billboard takes the title once the sequence starts; the welcome dialog has it too.
     Window welcome = 0, billboard = 0;
-    ASSERT_TRUE(WaitUntil([&] {
-        std::istringstream found(
-            Tool("xdotool", {"search", "--onlyvisible", "--name", "^Acme Setup$"}));
-        std::vector<Window> windows;
-        for (Window id = 0; found >> id;)
-            windows.push_back(id);
-        if (windows.size() < 2)
-            return false;
-        welcome = std::strtoul(Tool("xdotool", {"getwindowfocus"}).c_str(), nullptr, 10);
-        billboard = windows.front() == welcome ? windows.back() : windows.front();
-        return std::find(windows.begin(), windows.end(), welcome) != windows.end();
-    }));
+    ASSERT_NO_FATAL_FAILURE(FindWelcome(welcome, billboard));
     // The gradient: bright blue at the billboard's top, darker lower down (a 1024 x 768
     // screen gives a 768 x 576 billboard at (128, 96), its client area at (132, 118)).
     ASSERT_TRUE(WaitForColor({{140, 119}, {880, 119}}, 0x0000FF));
@@ -151,7 +71,7 @@ TEST_F(SetupX11Test, KeysAndTypingWalkTheSequence) {
     Tool("xdotool", {"key", "Return"});
     Window destination = 0;
     ASSERT_TRUE(WaitUntil([&] {
-        destination = std::strtoul(Tool("xdotool", {"getwindowfocus"}).c_str(), nullptr, 10);
+        destination = FocusedWindow();
         // Between the two dialogs the billboard has the focus for a moment.
         return destination != 0 && destination != welcome && destination != billboard;
     }));
@@ -164,7 +84,7 @@ TEST_F(SetupX11Test, KeysAndTypingWalkTheSequence) {
 }
 
 TEST_F(SetupX11Test, AWholeInstallationByKeys) {
-    std::string dist = m_folder.Root() + "/dist";
+    std::string dist = Root() + "/dist";
     fs::create_directories(dist + "/Payload/Docs");
     std::ofstream(dist + "/Payload/App.txt") << "application";
     std::ofstream(dist + "/Payload/Docs/Guide.txt") << "guide";
@@ -186,16 +106,16 @@ TEST_F(SetupX11Test, AWholeInstallationByKeys) {
     // No "Run" to show that it worked: a message says where the files went.
     EXPECT_TRUE(AnswerMessageBox());
     ASSERT_EQ(setup.WaitExit(), 0);
-    std::ifstream guide(m_folder.Root() + "/drive_c/Acme/Docs/Guide.txt");
+    std::ifstream guide(Root() + "/drive_c/Acme/Docs/Guide.txt");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(guide), {}), "guide") << Log();
-    EXPECT_TRUE(fs::exists(m_folder.Root() + "/drive_c/Acme/App.txt"));
+    EXPECT_TRUE(fs::exists(Root() + "/drive_c/Acme/App.txt"));
     EXPECT_NE(Log().find("installation complete"), std::string::npos) << Log();
 }
 
 // The installed remover asks first: Esc keeps everything, Enter (Yes) removes it under the
 // progress dialog and says so.
 TEST_F(SetupX11Test, TheRemoverAsksThenRemoves) {
-    std::string dist = m_folder.Root() + "/dist";
+    std::string dist = Root() + "/dist";
     fs::create_directories(dist + "/Payload");
     std::ofstream(dist + "/Payload/App.txt") << "application";
     std::ofstream(dist + "/Setup.ini")
@@ -203,13 +123,13 @@ TEST_F(SetupX11Test, TheRemoverAsksThenRemoves) {
            "Setup\nName=Acme\nCopyMode=1\nDestination=C:\\Acme\n[Copy]\nFrom=Payload\n";
     Child install(SetupPath(), {"--unattended"}, true);
     ASSERT_EQ(install.WaitExit(), 0) << Log();
-    std::string remover = m_folder.Root() + "/drive_c/Acme/uninstall";
+    std::string remover = Root() + "/drive_c/Acme/uninstall";
     ASSERT_TRUE(fs::exists(remover));
 
     Child declined(remover, {}, true);
     EXPECT_TRUE(AnswerMessageBox("uninstall", "Escape"));
     EXPECT_EQ(declined.WaitExit(), 1);
-    EXPECT_TRUE(fs::exists(m_folder.Root() + "/drive_c/Acme/App.txt"));
+    EXPECT_TRUE(fs::exists(Root() + "/drive_c/Acme/App.txt"));
 
     Child removal(remover, {}, true);
     Window question = AnswerMessageBox("uninstall", "Return");
@@ -217,7 +137,7 @@ TEST_F(SetupX11Test, TheRemoverAsksThenRemoves) {
     // The progress dialog comes and goes; the last box says the removal is done.
     EXPECT_NE(AnswerMessageBox("uninstall", "Return", question), 0u);
     EXPECT_EQ(removal.WaitExit(), 0) << Log();
-    EXPECT_FALSE(fs::exists(m_folder.Root() + "/drive_c/Acme"));
+    EXPECT_FALSE(fs::exists(Root() + "/drive_c/Acme"));
 }
 
 // The window's pixels at once, straight from the server: fast enough to sample a dialog
@@ -260,8 +180,8 @@ WindowPixels Grab(::Display* connection, Window window, RECT frame) {
 // fills step by step and its file name changes again and again, so it does not freeze until
 // the end.
 TEST_F(SetupX11Test, TheProgressDialogShowsEachFileAsItGoes) {
-    std::string dist = m_folder.Root() + "/dist";
-    std::string payload = m_folder.Root() + "/payload";
+    std::string dist = Root() + "/dist";
+    std::string payload = Root() + "/payload";
     std::uint32_t state = 1;
     for (int folder = 0; folder < 30; ++folder) {
         fs::create_directories(payload + "/part" + std::to_string(folder));
@@ -286,10 +206,7 @@ TEST_F(SetupX11Test, TheProgressDialogShowsEachFileAsItGoes) {
     Child setup(SetupPath(), {});
     ASSERT_TRUE(setup.Started());
     std::vector<Window> seen;
-    ASSERT_NE(FindWindow("Acme Setup"), 0u);
-    std::istringstream all(Tool("xdotool", {"search", "--onlyvisible", "--name", "^Acme Setup$"}));
-    for (Window id = 0; all >> id;)
-        seen.push_back(id);
+    ASSERT_NO_FATAL_FAILURE(WaitForWelcome(seen));
     Tool("xdotool", {"key", "Return"});  // welcome: Continue
     ASSERT_NE(NextFocus(seen), 0u);
     Tool("xdotool", {"key", "Return"});  // destination: Continue
@@ -322,31 +239,23 @@ TEST_F(SetupX11Test, TheProgressDialogShowsEachFileAsItGoes) {
     EXPECT_GE(bars.size(), 4u) << "the bar barely moved";
     EXPECT_GE(names.size(), 4u) << "the file name barely changed";
     EXPECT_EQ(shrinks, 0);
-    EXPECT_TRUE(fs::exists(m_folder.Root() + "/drive_c/Acme/part29/file49.txt"));
+    EXPECT_TRUE(fs::exists(Root() + "/drive_c/Acme/part29/file49.txt"));
 }
 
 TEST_F(SetupX11Test, TheCloseBoxEndsTheRun) {
     Child setup(SetupPath(), {});
     ASSERT_TRUE(setup.Started());
-    Window welcome = 0;
-    ASSERT_TRUE(WaitUntil([&] {
-        std::istringstream found(
-            Tool("xdotool", {"search", "--onlyvisible", "--name", "^Acme Setup$"}));
-        int count = 0;
-        for (Window id = 0; found >> id;)
-            ++count;
-        welcome = std::strtoul(Tool("xdotool", {"getwindowfocus"}).c_str(), nullptr, 10);
-        return count >= 2 && welcome != 0;
-    }));
+    Window welcome = 0, billboard = 0;
+    ASSERT_NO_FATAL_FAILURE(FindWelcome(welcome, billboard));
     SendDeleteWindow(welcome);
     ASSERT_EQ(setup.WaitExit(), 1);  // cancelled: nothing installed
     EXPECT_EQ(Log().find("destination:"), std::string::npos);
-    EXPECT_TRUE(fs::is_empty(m_folder.Root() + "/drive_c"));
+    EXPECT_TRUE(fs::is_empty(Root() + "/drive_c"));
 }
 
 // A run that cannot install says why in a message box, and ends with a status that says so.
 TEST_F(SetupX11Test, AFailureIsShownAndEndsWithItsStatus) {
-    std::string dist = m_folder.Root() + "/dist";
+    std::string dist = Root() + "/dist";
     struct Case {
         const char* what;
         std::function<void()> make;
@@ -431,7 +340,7 @@ TEST_F(SetupX11Test, WithoutAWindowManagerTheDialogsFramesAreDrawnMovedAndClosed
          {"mousemove", Text(moved.right - 3 - 2 - 8), Text(moved.top + 3 + 9), "click", "1"});
     ASSERT_EQ(setup.WaitExit(), 1);
     EXPECT_EQ(Log().find("destination:"), std::string::npos) << Log();
-    EXPECT_FALSE(fs::exists(m_folder.Root() + "/drive_c/Old"));
+    EXPECT_FALSE(fs::exists(Root() + "/drive_c/Old"));
 }
 
 // A window manager that starts while the dialogs are up takes their frames over: each X
@@ -525,7 +434,7 @@ TEST_F(SetupOpenboxTest, AltF4AfterAClickOnTheBillboardIsTheDialogsExit) {
     Tool("xdotool", {"key", "alt+F4"});
     ASSERT_EQ(setup.WaitExit(), 1);  // cancelled as by Exit: nothing installed
     EXPECT_EQ(Log().find("destination:"), std::string::npos) << Log();
-    EXPECT_FALSE(fs::exists(m_folder.Root() + "/drive_c/Old"));
+    EXPECT_FALSE(fs::exists(Root() + "/drive_c/Old"));
 }
 
 // Resized by the window manager, the billboard draws the maker's picture at its new
@@ -535,7 +444,7 @@ TEST_F(SetupOpenboxTest, TheMakersPictureFollowsTheBillboardsCorner) {
     ASSERT_EQ(aqx::test::RunProcess(
                   aqx::test::FindProgram("convert"),
                   {"-size", "100x50", "xc:yellow", "-fill", "magenta", "-draw", "point 0,0",
-                   "-type", "TrueColor", "BMP3:" + m_folder.Root() + "/dist/Company.bmp"})
+                   "-type", "TrueColor", "BMP3:" + Root() + "/dist/Company.bmp"})
                   .exitCode,
               0);
     Child setup(SetupPath(), {});
@@ -567,7 +476,7 @@ TEST_F(SetupX11Test, AHeadlessDisplayIsRefusedWithoutUnattended) {
     aqx::test::ProcessResult run = setup.Wait(60);
     EXPECT_EQ(run.exitCode, 2) << run.err;
     EXPECT_NE(run.err.find("setup --unattended"), std::string::npos) << run.err;
-    EXPECT_TRUE(fs::is_empty(m_folder.Root() + "/drive_c"));
+    EXPECT_TRUE(fs::is_empty(Root() + "/drive_c"));
 }
 
 }  // namespace

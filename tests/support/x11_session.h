@@ -275,14 +275,26 @@ class X11Session : public ::testing::Test {
         return RunProcess(FindProgram(name), args).out;
     }
 
+    // The visible X windows with this exact title.
+    static std::vector<Window> VisibleWindows(const std::string& title) {
+        std::istringstream out(
+            Tool("xdotool", {"search", "--onlyvisible", "--name", "^" + title + "$"}));
+        std::vector<Window> windows;
+        for (Window id = 0; out >> id;)
+            windows.push_back(id);
+        return windows;
+    }
+    // The X window with the keyboard focus, 0 for none.
+    static Window FocusedWindow() {
+        return std::strtoul(Tool("xdotool", {"getwindowfocus"}).c_str(), nullptr, 10);
+    }
+
     // The visible X window with this exact title (other than one that went before), once
     // there is one.
     static Window FindWindow(const std::string& title, Window before = 0) {
         Window found = 0;
         WaitUntil([&] {
-            std::istringstream out(
-                Tool("xdotool", {"search", "--onlyvisible", "--name", "^" + title + "$"}));
-            for (Window id = 0; out >> id;)
+            for (Window id : VisibleWindows(title))
                 if (id != before)
                     found = id;
             return found != 0;
@@ -291,9 +303,7 @@ class X11Session : public ::testing::Test {
     }
 
     static bool WaitForFocus(Window window) {
-        return WaitUntil([&] {
-            return std::strtoul(Tool("xdotool", {"getwindowfocus"}).c_str(), nullptr, 10) == window;
-        });
+        return WaitUntil([&] { return FocusedWindow() == window; });
     }
 
     static Picture Screenshot() {
