@@ -2,6 +2,8 @@
 // the parent.
 #pragma once
 
+#include <optional>
+
 #include <string>
 
 #include "platform/gfx/sysdraw.h"
@@ -30,8 +32,8 @@ int DrawControlText(HDC dc, HWND control, const std::string& text, RECT* rect, U
                     bool enabled);
 
 // The vertical scroll bar the multi-line edit and the list box draw inside their sunken
-// edge: where it lies, its thumb for a scroll position, its painting and what a click hits.
-// Its width (and its arrows' height): the system's, which grows with the display's scale.
+// edge: where it lies, its thumb for a scroll position, its painting and what a press does.
+// Its width (and its arrows' height) is the system's, which grows with the display's scale.
 int ScrollBarWidth();
 struct ScrollPosition {
     int first = 0;    // first line shown
@@ -39,14 +41,21 @@ struct ScrollPosition {
     int visible = 1;  // lines the view holds
     int Max() const { return count > visible ? count - visible : 0; }
 };
-enum class ScrollHit { none, lineUp, lineDown, pageUp, pageDown, thumb };
 RECT ScrollBarArea(const RECT& client);
 // Empty when there is nothing to scroll or no room for a thumb.
 RECT ScrollThumb(const RECT& bar, const ScrollPosition& position);
 void DrawScrollBar(HDC dc, const RECT& bar, const ScrollPosition& position);
-ScrollHit HitScrollBar(const RECT& bar, const ScrollPosition& position, POINT point);
-// The first line that puts the thumb's top at thumbTop (a drag), rounded to the nearest.
-int FirstLineForThumb(const RECT& bar, const ScrollPosition& position, int thumbTop);
+// A drag of the thumb under way, and where on the thumb the mouse took it.
+struct ThumbDrag {
+    bool active = false;
+    int grab = 0;
+};
+// A press on the bar: the first line an arrow (a line) or the track (a page) scrolls to; a
+// press on the thumb starts drag instead. Nothing to scroll to off the bar's parts.
+std::optional<int> PressScrollBar(const RECT& bar, const ScrollPosition& position, POINT point,
+                                  ThumbDrag& drag);
+// The first line that puts the dragged thumb under the mouse at y, rounded to the nearest.
+int DraggedFirstLine(const RECT& bar, const ScrollPosition& position, const ThumbDrag& drag, int y);
 
 LRESULT StaticProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT ButtonProc(HWND, UINT, WPARAM, LPARAM);

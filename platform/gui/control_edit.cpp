@@ -31,8 +31,7 @@ struct Edit : ControlState {
     int scrollX = 0;         // single-line: pixels scrolled to the left
     int firstLine = 0;       // multi-line: first line shown
     bool selecting = false;  // a mouse drag is selecting
-    bool draggingThumb = false;
-    int thumbGrab = 0;  // where on the thumb the mouse took it
+    ThumbDrag thumb;
     Layout layout;
 };
 
@@ -353,36 +352,14 @@ bool ScrollBarClick(HWND edit, POINT point) {
     if (!(Style(edit) & WS_VSCROLL))
         return false;
     RECT bar = ScrollBarOf(edit);
-    ScrollPosition position = PositionOf(edit);
+    if (!PtInRect(&bar, point))
+        return false;
     Edit& state = ControlData<Edit>(edit);
-    int page = std::max(position.visible - 1, 1);
-    switch (HitScrollBar(bar, position, point)) {
-        case ScrollHit::none:
-            return PtInRect(&bar, point);
-        case ScrollHit::lineUp:
-            ScrollTo(edit, state.firstLine - 1);
-            break;
-        case ScrollHit::lineDown:
-            ScrollTo(edit, state.firstLine + 1);
-            break;
-        case ScrollHit::pageUp:
-            ScrollTo(edit, state.firstLine - page);
-            break;
-        case ScrollHit::pageDown:
-            ScrollTo(edit, state.firstLine + page);
-            break;
-        case ScrollHit::thumb:
-            state.draggingThumb = true;
-            state.thumbGrab = point.y - ScrollThumb(bar, position).top;
-            SetCapture(edit);
-            break;
-    }
+    if (auto first = PressScrollBar(bar, PositionOf(edit), point, state.thumb))
+        ScrollTo(edit, *first);
+    if (state.thumb.active)
+        SetCapture(edit);
     return true;
-}
-
-void DragThumb(HWND edit, int y) {
-    Edit& state = ControlData<Edit>(edit);
-    ScrollTo(edit, FirstLineForThumb(ScrollBarOf(edit), PositionOf(edit), y - state.thumbGrab));
 }
 
 void KeyDown(HWND edit, UINT key) {
@@ -505,15 +482,16 @@ LRESULT EditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam) {
             }
             return 0;
         case WM_MOUSEMOVE:
-            if (state.draggingThumb)
-                DragThumb(edit, point.y);
+            if (state.thumb.active)
+                ScrollTo(edit, DraggedFirstLine(ScrollBarOf(edit), PositionOf(edit), state.thumb,
+                                                point.y));
             if (state.selecting)
                 SetSelection(edit, state.anchor, IndexAtPoint(edit, point));
             return 0;
         case WM_LBUTTONUP:
         case WM_CAPTURECHANGED:
             state.selecting = false;
-            state.draggingThumb = false;
+            state.thumb.active = false;
             if (message == WM_LBUTTONUP && GetCapture() == edit)
                 ReleaseCapture();
             return 0;

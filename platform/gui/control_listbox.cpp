@@ -26,8 +26,7 @@ struct ListBox : ControlState {
     int lastClickItem = -1;
     std::string typed;  // the prefix typed so far, lower case
     DWORD lastTypeTime = 0;
-    bool draggingThumb = false;
-    int thumbGrab = 0;  // where on the thumb the mouse took it
+    ThumbDrag thumb;
 };
 
 DWORD Style(HWND list) {
@@ -201,31 +200,14 @@ void TypeAhead(HWND list, char typed) {
 bool ScrollBarClick(HWND list, POINT point) {
     if (!ShowsScrollBar(list))
         return false;
-    ListBox& state = ControlData<ListBox>(list);
     RECT bar = ScrollBarOf(list);
-    ScrollPosition position = PositionOf(list);
-    int page = std::max(position.visible - 1, 1);
-    switch (HitScrollBar(bar, position, point)) {
-        case ScrollHit::none:
-            return PtInRect(&bar, point);
-        case ScrollHit::lineUp:
-            ScrollTo(list, state.top - 1);
-            break;
-        case ScrollHit::lineDown:
-            ScrollTo(list, state.top + 1);
-            break;
-        case ScrollHit::pageUp:
-            ScrollTo(list, state.top - page);
-            break;
-        case ScrollHit::pageDown:
-            ScrollTo(list, state.top + page);
-            break;
-        case ScrollHit::thumb:
-            state.draggingThumb = true;
-            state.thumbGrab = point.y - ScrollThumb(bar, position).top;
-            SetCapture(list);
-            break;
-    }
+    if (!PtInRect(&bar, point))
+        return false;
+    ListBox& state = ControlData<ListBox>(list);
+    if (auto first = PressScrollBar(bar, PositionOf(list), point, state.thumb))
+        ScrollTo(list, *first);
+    if (state.thumb.active)
+        SetCapture(list);
     return true;
 }
 
@@ -276,14 +258,14 @@ LRESULT ListBoxProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         case WM_MOUSEMOVE:
-            if (state.draggingThumb)
-                ScrollTo(list, FirstLineForThumb(ScrollBarOf(list), PositionOf(list),
-                                                 GET_Y_LPARAM(lParam) - state.thumbGrab));
+            if (state.thumb.active)
+                ScrollTo(list, DraggedFirstLine(ScrollBarOf(list), PositionOf(list), state.thumb,
+                                                GET_Y_LPARAM(lParam)));
             return 0;
         case WM_LBUTTONUP:
         case WM_CAPTURECHANGED:
-            if (state.draggingThumb) {
-                state.draggingThumb = false;
+            if (state.thumb.active) {
+                state.thumb.active = false;
                 if (message == WM_LBUTTONUP && GetCapture() == list)
                     ReleaseCapture();
             }

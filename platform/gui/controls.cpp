@@ -122,6 +122,10 @@ void DrawScrollBar(HDC dc, const RECT& bar, const ScrollPosition& position) {
     }
 }
 
+namespace {
+
+enum class ScrollHit { none, lineUp, lineDown, pageUp, pageDown, thumb };
+
 ScrollHit HitScrollBar(const RECT& bar, const ScrollPosition& position, POINT point) {
     if (!PtInRect(&bar, point))
         return ScrollHit::none;
@@ -137,12 +141,37 @@ ScrollHit HitScrollBar(const RECT& bar, const ScrollPosition& position, POINT po
     return point.y < thumb.top ? ScrollHit::pageUp : ScrollHit::pageDown;
 }
 
-int FirstLineForThumb(const RECT& bar, const ScrollPosition& position, int thumbTop) {
+}  // namespace
+
+std::optional<int> PressScrollBar(const RECT& bar, const ScrollPosition& position, POINT point,
+                                  ThumbDrag& drag) {
+    int page = std::max(position.visible - 1, 1);
+    switch (HitScrollBar(bar, position, point)) {
+        case ScrollHit::none:
+            return std::nullopt;
+        case ScrollHit::lineUp:
+            return position.first - 1;
+        case ScrollHit::lineDown:
+            return position.first + 1;
+        case ScrollHit::pageUp:
+            return position.first - page;
+        case ScrollHit::pageDown:
+            return position.first + page;
+        case ScrollHit::thumb:
+            drag.active = true;
+            drag.grab = point.y - ScrollThumb(bar, position).top;
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+int DraggedFirstLine(const RECT& bar, const ScrollPosition& position, const ThumbDrag& drag,
+                     int y) {
     RECT thumb = ScrollThumb(bar, position);
     int track = bar.bottom - bar.top - 2 * ScrollBarWidth() - (thumb.bottom - thumb.top);
     if (track <= 0)
         return position.first;
-    int offset = thumbTop - (bar.top + ScrollBarWidth());
+    int offset = y - drag.grab - (bar.top + ScrollBarWidth());
     return std::clamp((offset * position.Max() + track / 2) / track, 0, position.Max());
 }
 
