@@ -179,7 +179,8 @@ TEST_F(X11DisplayTest, TheCaptionMovesTheDialogAndItsControlsWithIt) {
                               &child);
         return std::pair{x, y};
     };
-    auto [left, top] = place();
+    std::pair start = place();
+    int left = start.first, top = start.second;
     XWindowAttributes attributes;
     XGetWindowAttributes(s_connection, dialog, &attributes);
     auto text = [](int value) { return std::to_string(value); };
