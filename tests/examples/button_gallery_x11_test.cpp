@@ -45,7 +45,81 @@ std::map<int, POINT> LayOutGallery(const std::vector<int>& ids) {
     return centers;
 }
 
-class ButtonGalleryX11Test : public aqx::test::X11Session {};
+// The rectangles of the first two controls of the Tab order, relative to the dialog's
+// top-left corner (its frame's, which the X window holds too when no window manager runs):
+// the one that has the focus at the start and the one Tab gives it to.
+std::vector<RECT> FirstTabStops() {
+    std::vector<RECT> stops;
+    headless::Install();
+    headless::AddStep([&] {
+        HWND dialog = headless::FindWindowByCaption(kGalleryCaption);
+        if (!dialog)
+            return false;
+        for (HWND control = GetNextDlgTabItem(dialog, nullptr, FALSE); stops.size() < 2;
+             control = GetNextDlgTabItem(dialog, control, FALSE)) {
+            RECT rect, outer;
+            GetWindowRect(control, &rect);
+            GetWindowRect(dialog, &outer);
+            OffsetRect(&rect, -outer.left, -outer.top);
+            stops.push_back(rect);
+        }
+        headless::ClickControl(dialog, IDCANCEL);
+        return true;
+    });
+    CButtonGallery gallery;
+    gallery.DoModal();
+    return stops;
+}
+
+class ButtonGalleryX11Test : public aqx::test::X11Session {
+  protected:
+    // The pixels of the X window's area (relative to the window), as the server has them.
+    static std::vector<unsigned long> Pixels(Window window, const RECT& area) {
+        std::vector<unsigned long> pixels;
+        XImage* image =
+            XGetImage(s_connection, window, area.left, area.top,
+                      static_cast<unsigned>(area.right - area.left),
+                      static_cast<unsigned>(area.bottom - area.top), AllPlanes, ZPixmap);
+        if (!image)
+            return pixels;
+        for (int y = 0; y < area.bottom - area.top; ++y)
+            for (int x = 0; x < area.right - area.left; ++x)
+                pixels.push_back(XGetPixel(image, x, y));
+        XDestroyImage(image);
+        return pixels;
+    }
+};
+
+// Tab moves the focus from one bitmap button to the next, and the dotted rectangle with it.
+TEST_F(ButtonGalleryX11Test, TheFocusShowsOnTheBitmapButtonTabReaches) {
+    std::vector<RECT> stops = FirstTabStops();
+    ASSERT_EQ(stops.size(), 2u);
+    Child gallery(aqx::test::ToolPath("aqx-buttons"), {});
+    ASSERT_TRUE(gallery.Started());
+    Window window = FindWindow(kGalleryCaption);
+    ASSERT_NE(window, 0u) << gallery.Output();
+    ASSERT_TRUE(WaitForFocus(window));
+    auto differing = [](const std::vector<unsigned long>& a, const std::vector<unsigned long>& b) {
+        int count = 0;
+        for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+            count += a[i] != b[i];
+        return count;
+    };
+    std::vector<unsigned long> firstFocused, secondPlain;
+    ASSERT_TRUE(WaitUntil([&] {
+        firstFocused = Pixels(window, stops[0]);
+        secondPlain = Pixels(window, stops[1]);
+        return !firstFocused.empty();
+    }));
+    Tool("xdotool", {"key", "Tab"});
+    // The dots leave the first button and show on the second, inside its face.
+    EXPECT_TRUE(WaitUntil([&] {
+        return differing(secondPlain, Pixels(window, stops[1])) > 40 &&
+               differing(firstFocused, Pixels(window, stops[0])) > 40;
+    }));
+    Tool("xdotool", {"key", "Escape"});
+    EXPECT_TRUE(gallery.WaitExit().has_value());
+}
 
 TEST_F(ButtonGalleryX11Test, TheMouseHoversHoldsChecksAndCloses) {
     std::map<int, POINT> at =
