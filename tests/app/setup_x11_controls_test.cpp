@@ -60,9 +60,25 @@ class SetupX11ControlsTest : public aqx::test::SetupX11Session {
         XDestroyImage(image);
         return grabbed;
     }
-    // The window's picture once it has stopped changing (a key's repaint has landed).
+    // Painted: dark text or bevels inside the frame and the caption (a dialog that has not
+    // painted yet shows its bare face there, for a second or more in a sanitizer build).
+    static bool Painted(const Grabbed& picture) {
+        for (int y = 30; y < picture.height - 10; ++y)
+            for (int x = 10; x < picture.width - 10; ++x)
+                if (Dark(picture.At(x, y)))
+                    return true;
+        return false;
+    }
+    // The window's picture once it is painted and has stopped changing (a key's repaint has
+    // landed).
     static Grabbed Settled(Window window) {
-        Grabbed last = Grab(window), now;
+        Grabbed last, now;
+        WaitUntil(
+            [&] {
+                last = Grab(window);
+                return Painted(last);
+            },
+            10000ms);
         WaitUntil([&] {
             std::this_thread::sleep_for(100ms);
             now = Grab(window);
@@ -90,6 +106,7 @@ TEST_F(SetupX11ControlsTest, AfterBrowsingEnterPressesTheBorderedButton) {
     Keys({"space"});
     Window chooser = FindWindow("Select Application Folder");
     ASSERT_NE(chooser, 0u);
+    ASSERT_TRUE(WaitForFocus(chooser));
     Keys({"Escape"});
     ASSERT_TRUE(WaitUntil([&] { return FocusedWindow() == destination; }));
     // The focus comes back where it was: the dialog looks as it did then, border and all.
@@ -97,7 +114,7 @@ TEST_F(SetupX11ControlsTest, AfterBrowsingEnterPressesTheBorderedButton) {
     EXPECT_TRUE(back == onBrowse || back == start) << "the border is not where the focus is";
     if (back == onBrowse) {
         Keys({"Return"});  // Browse again, cancelled, then to the edit box: Continue
-        ASSERT_NE(FindWindow("Select Application Folder"), 0u);
+        ASSERT_TRUE(WaitForFocus(FindWindow("Select Application Folder")));
         Keys({"Escape"});
         ASSERT_TRUE(WaitUntil([&] { return FocusedWindow() == destination; }));
         Keys({"shift+Tab", "shift+Tab", "shift+Tab"});
@@ -206,6 +223,7 @@ TEST_F(SetupX11ControlsTest, TheChooserShowsAScrollBarForAFullFolder) {
     Keys({"alt+b"});
     Window chooser = FindWindow("Select Application Folder");
     ASSERT_NE(chooser, 0u);
+    ASSERT_TRUE(WaitForFocus(chooser));
     Grabbed shot = Settled(chooser);
     // The bar's track is the only light grey of that shade.
     EXPECT_GT(std::count(shot.pixels.begin(), shot.pixels.end(), 0xE0E0E0u), 100);

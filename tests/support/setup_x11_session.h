@@ -43,21 +43,25 @@ class SetupX11Session : public X11Session {
         return {std::istreambuf_iterator<char>(in), {}};
     }
 
-    // The welcome dialog (the focused one of the two windows named after the script's title)
-    // and the billboard, once both are up.
+    // The welcome dialog and the billboard, both named after the script's title, once the
+    // dialog has the focus. The dialog is the one the billboard owns (the billboard may have
+    // the focus for a moment before it).
     static void FindWelcome(Window& welcome, Window& billboard,
                             const std::string& title = "Acme Setup") {
-        std::vector<Window> both;
         ASSERT_TRUE(WaitUntil(
             [&] {
-                both = VisibleWindows(title);
-                welcome = FocusedWindow();
-                return both.size() == 2 &&
-                       std::find(both.begin(), both.end(), welcome) != both.end();
+                std::vector<Window> both = VisibleWindows(title);
+                if (both.size() != 2)
+                    return false;
+                Window owner = 0;
+                bool firstOwned =
+                    XGetTransientForHint(s_connection, both[0], &owner) && owner == both[1];
+                welcome = firstOwned ? both[0] : both[1];
+                billboard = firstOwned ? both[1] : both[0];
+                return FocusedWindow() == welcome;
             },
             10000ms))
-            << "no welcome dialog over the billboard";
-        billboard = both.front() == welcome ? both.back() : both.front();
+            << "no welcome dialog with the focus over the billboard";
     }
     // The focused top-level window once it is a new one: each dialog of the sequence in turn.
     static Window NextFocus(std::vector<Window>& seen) {

@@ -284,9 +284,11 @@ class X11Session : public ::testing::Test {
             windows.push_back(id);
         return windows;
     }
-    // The X window with the keyboard focus, 0 for none.
+    // The X window with the keyboard focus, 0 for none. Between two dialogs, with no window
+    // manager, the focus may fall back to the root window: that is none of a program's.
     static Window FocusedWindow() {
-        return std::strtoul(Tool("xdotool", {"getwindowfocus"}).c_str(), nullptr, 10);
+        Window focus = std::strtoul(Tool("xdotool", {"getwindowfocus"}).c_str(), nullptr, 10);
+        return focus == DefaultRootWindow(s_connection) || focus == PointerRoot ? 0 : focus;
     }
 
     // The visible X window with this exact title (other than one that went before), once
