@@ -34,17 +34,19 @@ void Uncheck(CBmpBtn& sibling) {
     sibling.InvalidateRect(nullptr, FALSE);
 }
 
-// The keyboard focus, shown the standard way: a dotted rectangle a little inside the face's
-// bevel, so that a user who tabs through a row of picture buttons sees which one Space
-// would press. It is drawn after every face that has the focus (the dots invert, so they
-// go on fresh pixels only).
-void DrawFocusInside(const DRAWITEMSTRUCT& item, int outerWidth) {
-    if (!(item.itemState & ODS_FOCUS))
-        return;
-    RECT focus = item.rcItem;
-    int inset = std::max(outerWidth, 0) + 2;
-    InflateRect(&focus, -inset, -inset);
-    DrawFocusRect(item.hDC, &focus);
+// A face, and the keyboard focus over it shown the standard way: a dotted rectangle a little
+// inside the face's bevel, so that a user who tabs through a row of picture buttons sees
+// which one Space would press. The dots invert, so they go on a freshly drawn face only.
+// Returns DrawFace's outer width.
+int DrawFaceWithFocus(CBmpBtn& button, int face, const DRAWITEMSTRUCT& item) {
+    int outerWidth = DrawFace(button, face, item);
+    if (item.itemState & ODS_FOCUS) {
+        RECT focus = item.rcItem;
+        int inset = std::max(outerWidth, 0) + 2;
+        InflateRect(&focus, -inset, -inset);
+        DrawFocusRect(item.hDC, &focus);
+    }
+    return outerWidth;
 }
 
 // Signed milliseconds from now until due, correct across the tick count's wrap.
@@ -65,7 +67,7 @@ void CBmpBtn::DrawItem(LPDRAWITEMSTRUCT item) {
         } else if (m_chState == 'C') {
             face = kFaceDown;
         }
-        DrawFocusInside(*item, DrawFace(*this, face, *item));
+        DrawFaceWithFocus(*this, face, *item);
         return;
     }
     // A selection change without the focus draws nothing.
@@ -81,15 +83,13 @@ void CBmpBtn::DrawItem(LPDRAWITEMSTRUCT item) {
 void CBmpBtn::Press(const DRAWITEMSTRUCT& item) {
     // A check box shows, while pressed, the face of the state it is about to take.
     int face = m_chType == 'C' && m_chState == 'C' ? kFaceUp : kFaceDown;
-    int outerWidth = DrawFace(*this, face, item);
-    if (outerWidth > 0) {
+    if (DrawFaceWithFocus(*this, face, item) > 0) {
         RECT frame = item.rcItem;
         InflateRect(&frame, -1, -1);
         HBRUSH black = CreateSolidBrush(0x000000);
         FrameRect(item.hDC, &frame, black);
         DeleteObject(black);
     }
-    DrawFocusInside(item, outerWidth);
     if (m_chType == 'S') {
         RepeatWhileHeld(item);
         return;
@@ -108,8 +108,7 @@ void CBmpBtn::Release(const DRAWITEMSTRUCT& item) {
     switch (m_chType) {
         case 'C':
             if (cancel) {
-                DrawFocusInside(item,
-                                DrawFace(*this, m_chState == 'C' ? kFaceDown : kFaceUp, item));
+                DrawFaceWithFocus(*this, m_chState == 'C' ? kFaceDown : kFaceUp, item);
             } else {
                 // The pressed face already shows the new state.
                 m_chState = m_chState == 'C' ? 'U' : 'C';
@@ -117,14 +116,14 @@ void CBmpBtn::Release(const DRAWITEMSTRUCT& item) {
             break;
         case 'P':
         case 'S':
-            DrawFocusInside(item, DrawFace(*this, kFaceUp, item));
+            DrawFaceWithFocus(*this, kFaceUp, item);
             break;
         case 'R':
             if (!cancel) {
                 m_chState = 'C';
                 UncheckRadioSiblings(*this);
             } else if (m_chState != 'C') {
-                DrawFocusInside(item, DrawFace(*this, kFaceUp, item));
+                DrawFaceWithFocus(*this, kFaceUp, item);
             }
             break;
         default:

@@ -123,20 +123,9 @@ char CharOfKey(UINT key, bool shift) {
         return static_cast<char>(shift ? key : key + 32);
     if (key >= '0' && key <= '9')
         return static_cast<char>(key);
-    switch (key) {
-        case VK_SPACE:
-            return ' ';
-        case VK_RETURN:
-            return '\r';
-        case VK_TAB:
-            return '\t';
-        case VK_ESCAPE:
-            return 27;
-        case VK_BACK:
-            return '\b';
-        default:
-            return 0;
-    }
+    if (key == VK_SPACE)
+        return ' ';
+    return EditingKeyCharacter(key);
 }
 
 UINT KeyOfChar(char ch, bool* shift) {

@@ -81,21 +81,9 @@ UINT VirtualKeyOf(KeySym symbol) {
 // The character a key press types. The editing keys give the control characters Windows
 // gives them; other keys give what the keyboard map says, when it is one printable byte.
 char CharacterOf(UINT key, const char* text, int length) {
-    switch (key) {
-        case VK_RETURN:
-            return '\r';
-        case VK_TAB:
-            return '\t';
-        case VK_ESCAPE:
-            return 27;
-        case VK_BACK:
-            return '\b';
-        case VK_DELETE:
-            return 0;
-        default:
-            break;
-    }
-    if (length != 1)
+    if (char control = EditingKeyCharacter(key))
+        return control;
+    if (key == VK_DELETE || length != 1)
         return 0;
     auto byte = static_cast<unsigned char>(text[0]);
     return byte >= 0x20 && byte != 0x7F ? static_cast<char>(byte) : 0;

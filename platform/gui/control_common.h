@@ -41,7 +41,8 @@ struct ScrollPosition {
     int visible = 1;  // lines the view holds
     int Max() const { return count > visible ? count - visible : 0; }
 };
-RECT ScrollBarArea(const RECT& client);
+// Where the bar lies in the control, inside its sunken edge.
+RECT ScrollBarOf(HWND control);
 // Empty when there is nothing to scroll or no room for a thumb.
 RECT ScrollThumb(const RECT& bar, const ScrollPosition& position);
 void DrawScrollBar(HDC dc, const RECT& bar, const ScrollPosition& position);

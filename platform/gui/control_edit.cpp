@@ -117,12 +117,6 @@ RECT TextArea(HWND edit) {
     return area;
 }
 
-RECT ScrollBarOf(HWND edit) {
-    RECT client;
-    GetClientRect(edit, &client);
-    return ScrollBarArea(client);
-}
-
 // The longest piece of text[from, end) that fits width, at least one character (a lead
 // byte keeps its continuation bytes).
 std::size_t FittingLength(const Measure& measure, const std::string& text, std::size_t from,

@@ -55,12 +55,6 @@ bool ShowsScrollBar(HWND list) {
            static_cast<int>(ControlData<ListBox>(list).items.size()) > VisibleItems(list);
 }
 
-RECT ScrollBarOf(HWND list) {
-    RECT client;
-    GetClientRect(list, &client);
-    return ScrollBarArea(client);
-}
-
 ScrollPosition PositionOf(HWND list) {
     const ListBox& state = ControlData<ListBox>(list);
     return {state.top, static_cast<int>(state.items.size()), VisibleItems(list)};
@@ -155,13 +149,8 @@ void Paint(HWND list) {
     EndPaint(list, &paint);
 }
 
-bool StartsWith(const std::string& item, const std::string& prefix) {
-    if (item.size() < prefix.size())
-        return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(item[i])) != prefix[i])
-            return false;
-    return true;
+bool StartsWith(std::string_view item, std::string_view prefix) {
+    return item.size() >= prefix.size() && EqualsNoCase(item.substr(0, prefix.size()), prefix);
 }
 
 // The first item from start on (going round) that begins with prefix, or -1.

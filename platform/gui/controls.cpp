@@ -93,7 +93,9 @@ int ScrollBarWidth() {
     return GetSystemMetrics(SM_CXVSCROLL);
 }
 
-RECT ScrollBarArea(const RECT& client) {
+RECT ScrollBarOf(HWND control) {
+    RECT client;
+    GetClientRect(control, &client);
     return {client.right - 2 - ScrollBarWidth(), client.top + 2, client.right - 2,
             client.bottom - 2};
 }

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/core/log.h"
+#include "platform/core/strings.h"
 
 namespace aqx {
 namespace {
@@ -22,18 +23,9 @@ std::unique_ptr<Display>& Current() {
 constexpr double kMinimumScale = 1.0;
 constexpr double kMaximumScale = 4.0;
 
-std::string_view Trim(std::string_view text) {
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
-    while (!text.empty() && blank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && blank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
 // A whole number (or, when fractional is set, a decimal one) and nothing else.
 std::optional<double> ParseNumber(std::string_view text, bool fractional) {
-    text = Trim(text);
+    text = TrimLine(text);
     double value = 0;
     const char* end = text.data() + text.size();
     std::from_chars_result parsed{};
@@ -78,10 +70,10 @@ std::optional<std::string> FindXftDpi(std::string_view resources) {
         std::string_view line = resources.substr(0, end);
         resources.remove_prefix(end == std::string_view::npos ? resources.size() : end + 1);
         std::size_t colon = line.find(':');
-        if (colon == std::string_view::npos || Trim(line.substr(0, colon)) != "Xft.dpi")
+        if (colon == std::string_view::npos || TrimLine(line.substr(0, colon)) != "Xft.dpi")
             continue;
         // As in the resource manager, the last entry of a name wins.
-        found = std::string(Trim(line.substr(colon + 1)));
+        found = std::string(TrimLine(line.substr(colon + 1)));
     }
     return found;
 }
@@ -98,6 +90,10 @@ double ScaleFromSettings(const char* gdkScale, const char* qtScaleFactor,
         if (auto scale = Usable("Xft.dpi", *dpi, true, 96))
             return *scale;
     return 1.0;
+}
+
+int ScaledPixels(int pixels) {
+    return static_cast<int>(std::lround(pixels * CurrentDisplay().Scale()));
 }
 
 int WholeScale(double scale) {

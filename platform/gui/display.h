@@ -60,5 +60,7 @@ int WholeScale(double scale);
 Display& CurrentDisplay();
 // Makes display current; returns the previous one.
 std::unique_ptr<Display> SetDisplay(std::unique_ptr<Display> display);
+// Pixels of a 96-dpi screen on the current display: grown by its scale, rounded.
+int ScaledPixels(int pixels);
 
 }  // namespace aqx

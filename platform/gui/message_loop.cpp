@@ -288,6 +288,21 @@ void InputMouse(HWND top, MouseAction action, POINT client) {
     State().input.push_back({RawInput::Kind::mouseInput, top, action, State().cursor});
 }
 
+char EditingKeyCharacter(UINT key) {
+    switch (key) {
+        case VK_RETURN:
+            return '\r';
+        case VK_TAB:
+            return '\t';
+        case VK_ESCAPE:
+            return 27;
+        case VK_BACK:
+            return '\b';
+        default:
+            return 0;
+    }
+}
+
 void InputKey(HWND top, UINT key, bool down, bool shift, bool control, bool alt) {
     Loop& loop = State();
     loop.keysDown[VK_SHIFT] = shift;

@@ -1,6 +1,5 @@
 // Windows: creation, destruction, geometry, text, visibility, focus and capture.
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <map>
 
@@ -656,27 +655,25 @@ HWND WindowFromPoint(POINT point) {
 int GetSystemMetrics(int index) {
     // The frame and the caption grow with the display's scale, as the dialogs inside do; the
     // one-pixel border and the icons' sizes (their pictures have those) stay.
-    auto scaled = [](int pixels) {
-        return static_cast<int>(std::lround(pixels * aqx::CurrentDisplay().Scale()));
-    };
+    using aqx::ScaledPixels;
     switch (index) {
         case SM_CXSCREEN:
             return aqx::CurrentDisplay().ScreenSize().cx;
         case SM_CYSCREEN:
             return aqx::CurrentDisplay().ScreenSize().cy;
         case SM_CXVSCROLL:
-            return scaled(16);
+            return ScaledPixels(16);
         case SM_CYCAPTION:
-            return scaled(18);
+            return ScaledPixels(18);
         case SM_CXBORDER:
         case SM_CYBORDER:
             return 1;
         case SM_CXDLGFRAME:
         case SM_CYDLGFRAME:
-            return scaled(3);
+            return ScaledPixels(3);
         case SM_CXFRAME:
         case SM_CYFRAME:
-            return scaled(4);
+            return ScaledPixels(4);
         case SM_CXICON:
         case SM_CYICON:
             return 32;

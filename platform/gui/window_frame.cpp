@@ -2,8 +2,6 @@
 // manager to draw them (the headless one always, the X11 one when none runs), and where a
 // point of that frame lies. Drawing and hit testing share one layout, so a click on the
 // close box lands where the box is drawn.
-#include <cmath>
-
 #include "platform/gfx/resource.h"
 #include "platform/gfx/sysdraw.h"
 #include "platform/gui/display.h"
@@ -12,12 +10,8 @@
 namespace aqx {
 namespace {
 
-// The parts are laid out for 96 dpi and grown with the display's scale.
-int Scaled(int pixels) {
-    return static_cast<int>(std::lround(pixels * CurrentDisplay().Scale()));
-}
-
-// Where the parts of the non-client area lie, relative to the window's top-left corner.
+// Where the parts of the non-client area lie, relative to the window's top-left corner: laid
+// out for 96 dpi and grown with the display's scale.
 struct FrameLayout {
     RECT outer{};
     RECT insets{};
@@ -39,7 +33,7 @@ FrameLayout LayOut(const WindowData& data) {
     int frame = layout.insets.left;
     layout.caption = {frame, frame, layout.outer.right - frame, layout.insets.top - 1};
     const RECT& caption = layout.caption;
-    int button = Scaled(16), gap = Scaled(2);
+    int button = ScaledPixels(16), gap = ScaledPixels(2);
     int right = caption.right - gap, top = caption.top + gap, bottom = caption.top + button;
     if (data.style & WS_SYSMENU) {
         layout.closeBox = true;
@@ -112,10 +106,11 @@ void DrawWindowFrame(HDC dc, HWND window, POINT at) {
     RECT caption = Shifted(layout.caption, at);
     bool active = GetActiveWindow() == window;
     FillRect(dc, &caption, GetSysColorBrush(active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION));
-    int icon = Scaled(16), gap = Scaled(2);
+    int icon = ScaledPixels(16), gap = ScaledPixels(2);
     int left = caption.left + gap;
     if (HICON picture = data->smallIcon ? data->smallIcon : data->bigIcon) {
-        DrawIconEx(dc, left, caption.top + Scaled(1), picture, icon, icon, 0, nullptr, DI_NORMAL);
+        DrawIconEx(dc, left, caption.top + ScaledPixels(1), picture, icon, icon, 0, nullptr,
+                   DI_NORMAL);
         left += icon + gap;
     }
     int right = caption.right - gap;
@@ -128,7 +123,7 @@ void DrawWindowFrame(HDC dc, HWND window, POINT at) {
         DrawCaptionButton(dc, Shifted(layout.minimize, at), '_');
         right = at.x + layout.minimize.left - gap;
     }
-    HFONT font = CreateFontA(-Scaled(11), 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0,
+    HFONT font = CreateFontA(-ScaledPixels(11), 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0,
                              DEFAULT_QUALITY, FF_SWISS, "MS Sans Serif");
     HGDIOBJ previous = SelectObject(dc, font);
     int mode = SetBkMode(dc, TRANSPARENT);

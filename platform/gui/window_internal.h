@@ -79,6 +79,9 @@ void InputMouse(HWND topLevel, MouseAction action, POINT client);
 // Virtual key pressed or released, with the modifier state at that moment.
 void InputKey(HWND topLevel, UINT virtualKey, bool down, bool shift, bool control, bool alt);
 void InputChar(HWND topLevel, char ch);
+// The control character Windows types with an editing key (Return, Tab, Esc, Backspace);
+// 0 for any other key.
+char EditingKeyCharacter(UINT virtualKey);
 void InputClose(HWND topLevel);
 // The backend changed a top-level window's size (a user resize or maximise).
 void InputResized(HWND topLevel, int clientWidth, int clientHeight);

@@ -3,7 +3,6 @@
 // the child and clipped to it. A paint cycle walks the windows under the invalid area from
 // back to front, then hands the area to the display.
 #include <algorithm>
-#include <cmath>
 #include <map>
 
 #include "platform/gfx/resource.h"
@@ -187,9 +186,7 @@ int ClassicHeight(int pointSize) {
 HFONT CreateDialogFont(const std::string& faceName, int pointSize) {
     // Grown from the whole 96-dpi height, so that at twice the pixels the text is exactly
     // twice as high as on a classic screen.
-    double scale = CurrentDisplay().Scale();
-    int pixels = static_cast<int>(std::lround(ClassicHeight(pointSize) * scale));
-    return CreateFontOfHeight(faceName, std::max(pixels, 1));
+    return CreateFontOfHeight(faceName, std::max(ScaledPixels(ClassicHeight(pointSize)), 1));
 }
 
 SIZE MeasureBaseUnits(const std::string& faceName, int pointSize) {
@@ -211,9 +208,7 @@ SIZE MeasureBaseUnits(const std::string& faceName, int pointSize) {
     // the outline faces here run wider than the bitmap face the templates were laid out for,
     // and rounding up keeps the templates' texts inside their controls.
     SIZE classic{std::max<LONG>((extent.cx + 51) / 52, 1), std::max<LONG>(metrics.tmHeight, 1)};
-    double scale = CurrentDisplay().Scale();
-    return {static_cast<LONG>(std::lround(classic.cx * scale)),
-            static_cast<LONG>(std::lround(classic.cy * scale))};
+    return {ScaledPixels(classic.cx), ScaledPixels(classic.cy)};
 }
 
 }  // namespace aqx
